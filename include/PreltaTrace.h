@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "PreltaTraceExport.h"
+#include "TraceMutex.h"
+
+class CRecordLine;
+
+// The process's one trace object. Obtain it with instance() before other
+// threads use the library, call Traceout and the accessors from any thread,
+// and call destroy() last, when no other call is running.
+//
+// Records whose level is not 0 and not above the configured level are written
+// as one flushed line each to the trace file; after FILE_MAX_RECORD_COUNT
+// records tracing moves on to the next file. Nothing is ever reported to the
+// host: a record that cannot be written is dropped.
+class PRELTATRACE_API CPreltaTrace
+{
+public:
+    static const int FILE_MAX_RECORD_COUNT = 3000;
+
+    static CPreltaTrace* instance(const std::string& name);
+    static void destroy();
+
+    void Traceout(int level, const std::string& tag, const std::string& sourceFile,
+                  int line, const std::string& text);
+
+    int GetTraceLevel();
+    void SetTraceLevel(int level);
+    std::string GetOutFilePath();
+    void SetOutFilePath(const std::string& path);
+
+    CPreltaTrace(const CPreltaTrace&) = delete;
+    CPreltaTrace& operator=(const CPreltaTrace&) = delete;
+
+private:
+    explicit CPreltaTrace(const std::string& name);
+    ~CPreltaTrace();
+
+    void init();
+    void OpenFileAndTrunc();
+    void SwitchFile();
+    void OpenFileToAppend();
+    int GetFileSize(const std::string& path);
+
+    void WriteRecord(int level, const std::string& tag, const std::string& sourceFile,
+                     int line, const std::string& text);
+    bool Passes(int level) const;
+
+    // Atomic so that a record the filter drops is decided without the lock.
+    std::atomic<int> _traceLevel;
+    std::string _outFilePath;
+    CTraceMutex _fileLock;
+    std::ofstream _outFile;
+    // Written only under _fileLock; read without it to skip dropped records.
+    std::atomic<int> _recordCount;
+    // The reused line buffer and timestamp cache, so writing allocates nothing.
+    std::unique_ptr<CRecordLine> _recordLine;
+
+    static std::atomic<CPreltaTrace*> _instance;
+
+    friend struct CPreltaTraceTestAccess;
+};

@@ -1,0 +1,88 @@
+// The trace object's lifecycle and accessors.
+#include "PreltaTrace.h"
+
+#include <mutex>
+
+#include "RecordLine.h"
+#include "TraceLock.h"
+
+std::atomic<CPreltaTrace*> CPreltaTrace::_instance{nullptr};
+
+namespace {
+
+// Makes two racing first calls of instance() build one object between them.
+std::mutex& CreationMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace
+
+CPreltaTrace* CPreltaTrace::instance(const std::string& name)
+{
+    CPreltaTrace* existing = _instance.load(std::memory_order_acquire);
+    if (existing != nullptr) return existing;
+
+    std::lock_guard<std::mutex> creating(CreationMutex());
+    existing = _instance.load(std::memory_order_acquire);
+    if (existing != nullptr) return existing;
+
+    auto* created = new CPreltaTrace(name);
+    // Published before start-up: a thread that gets it now waits in Traceout
+    // for the lock that start-up holds.
+    _instance.store(created, std::memory_order_release);
+    CTraceLock lock(created->_fileLock);
+    created->init();
+    return created;
+}
+
+void CPreltaTrace::destroy()
+{
+    delete _instance.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+CPreltaTrace::CPreltaTrace(const std::string& /*name*/)
+    : _traceLevel(4), _recordCount(0), _recordLine(new CRecordLine)
+{
+    // Without a lock the object stays silent rather than write unsynchronised.
+    if (_fileLock.Create() != 0) _outFile.setstate(std::ios::failbit);
+}
+
+CPreltaTrace::~CPreltaTrace()
+{
+    CTraceLock lock(_fileLock);
+    if (_outFile.is_open() && !_outFile.fail()) _outFile.close();
+}
+
+int CPreltaTrace::GetTraceLevel()
+{
+    return _traceLevel.load(std::memory_order_relaxed);
+}
+
+void CPreltaTrace::SetTraceLevel(int level)
+{
+    _traceLevel.store(level, std::memory_order_relaxed);
+}
+
+std::string CPreltaTrace::GetOutFilePath()
+{
+    CTraceLock lock(_fileLock);
+    return _outFilePath;
+}
+
+void CPreltaTrace::SetOutFilePath(const std::string& path)
+{
+    CTraceLock lock(_fileLock);
+    if (_outFile.is_open()) _outFile.close();
+    _outFilePath = path;
+    OpenFileAndTrunc();
+}
+
+void CPreltaTrace::OpenFileAndTrunc()
+{
+    _recordCount.store(0, std::memory_order_relaxed);
+    if (!_outFile.fail() && !_outFile.is_open()) {
+        _outFile.open(_outFilePath, std::ios::out | std::ios::trunc);
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <string>
+
+// Builds the text of one record line:
+//   [2008-07-01 09:05:07] WARN CORE worker(line 42):  queue empty\n
+// in a buffer that is reused from record to record, so that steady-state
+// tracing allocates nothing. The local-time text is made once per second.
+class CRecordLine
+{
+public:
+    const std::string& Format(std::time_t now, int level, const std::string& tag,
+                              const std::string& sourceFile, int line, const std::string& text);
+
+    // Drops an oversized buffer once its record is written, so that one huge
+    // record does not keep its memory for the rest of the run.
+    void Trim();
+
+private:
+    void AppendLevelName(int level);
+    void AppendSourceFileName(const std::string& sourceFile);
+    void AppendDecimal(int value);
+
+    std::string _buffer;
+    std::time_t _stampSecond = -1;
+    char _stamp[48] = {};
+    std::size_t _stampLength = 0;
+};
+
+// "[%4d-%02d-%02d %02d:%02d:%02d]" of a broken-down time into out, whose
+// length is returned. A year field not above 1900 counts from 1900.
+std::size_t FormatTimestamp(const std::tm& time, char* out, std::size_t size);

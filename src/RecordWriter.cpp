@@ -1,0 +1,57 @@
+// The record path: every Traceout call, and the file switch it makes.
+#include <ctime>
+#include <new>
+
+#include "PreltaTrace.h"
+#include "RecordLine.h"
+#include "TraceFileName.h"
+#include "TraceLock.h"
+
+void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string& sourceFile,
+                            int line, const std::string& text)
+{
+    // A record the filter drops needs the lock only when a switch is due, so
+    // dropped records neither wait for nor slow down the writers.
+    if (!Passes(level) &&
+        _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) {
+        return;
+    }
+
+    CTraceLock lock(_fileLock);
+    if (_recordCount.load(std::memory_order_relaxed) >= FILE_MAX_RECORD_COUNT) {
+        SwitchFile();
+        OpenFileAndTrunc();
+    }
+    if (!Passes(level) || _outFile.fail() || !_outFile.is_open()) return;
+    WriteRecord(level, tag, sourceFile, line, text);
+    _recordCount.store(_recordCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+bool CPreltaTrace::Passes(int level) const
+{
+    return level != 0 && level <= _traceLevel.load(std::memory_order_relaxed);
+}
+
+// One write and one flush of the whole line. A failed write fails the stream,
+// which silences the object; a line that cannot even be built is dropped.
+void CPreltaTrace::WriteRecord(int level, const std::string& tag, const std::string& sourceFile,
+                               int line, const std::string& text)
+{
+    try {
+        const std::string& record =
+            _recordLine->Format(std::time(nullptr), level, tag, sourceFile, line, text);
+        std::streambuf* file = _outFile.rdbuf();
+        const auto length = static_cast<std::streamsize>(record.size());
+        if (file->sputn(record.data(), length) != length || file->pubsync() != 0) {
+            _outFile.setstate(std::ios::badbit);
+        }
+        _recordLine->Trim();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void CPreltaTrace::SwitchFile()
+{
+    _outFilePath = prelta::NextTraceFilePath(_outFilePath);
+    if (_outFile.is_open()) _outFile.close();
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace prelta::platform {
+
+// Looks up key in section of an initialisation file's text the way
+// GetPrivateProfileStringA does: names compare without regard to ASCII case,
+// lines, names and values are trimmed, a value is split at the first "=" and
+// loses one pair of matching surrounding quotes, there is no comment syntax,
+// the first matching section and key win, and at most 259 characters of a
+// value are returned. A missing section or key gives defaultValue.
+std::string LookupIniValue(std::string_view text, std::string_view section, std::string_view key,
+                           std::string_view defaultValue);
+
+}  // namespace prelta::platform

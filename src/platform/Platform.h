@@ -1,0 +1,38 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+
+// Everything the library asks of the operating system. Each platform has one
+// implementation file; nothing else in the library knows which one it runs on.
+namespace prelta::platform {
+
+// The characters that separate path components: "\" on Windows; "/" and "\"
+// on POSIX, so that Windows-style configured names and __FILE__ paths work.
+extern const char kPathSeparators[];
+// The separator the library puts into the paths it builds.
+extern const char kPreferredSeparator;
+
+// Folder of the executable that started the process, without a trailing
+// separator. False when the executable path cannot be had.
+bool ExecutableFolder(std::string& folder);
+
+// The current user's application-data folder, without a trailing separator.
+// False when it cannot be had.
+bool AppDataFolder(std::string& folder);
+
+// The value of key in section of the initialisation file at iniPath, at most
+// 259 characters, or defaultValue when the file, section or key is missing.
+std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
+                          const char* defaultValue);
+
+// A recursive mutex of this process, or null when none can be created.
+void* CreateRecursiveMutex();
+void LockMutex(void* mutex);
+void UnlockMutex(void* mutex);
+void DestroyMutex(void* mutex);
+
+// Local broken-down time of a calendar time.
+std::tm LocalTime(std::time_t time);
+
+}  // namespace prelta::platform
