@@ -1,0 +1,106 @@
+#include "RecordLine.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace {
+
+std::string Stamp(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm time{};
+    time.tm_year = year;
+    time.tm_mon = month;
+    time.tm_mday = day;
+    time.tm_hour = hour;
+    time.tm_min = minute;
+    time.tm_sec = second;
+    char text[64];
+    return std::string(text, FormatTimestamp(time, text, sizeof text));
+}
+
+TEST(RecordLine, TimestampFieldsAndYearRule)
+{
+    EXPECT_EQ(Stamp(108, 6, 1, 9, 5, 7), "[2008-07-01 09:05:07]");
+    EXPECT_EQ(Stamp(126, 11, 31, 23, 59, 59), "[2026-12-31 23:59:59]");
+    EXPECT_EQ(Stamp(-900, 0, 1, 0, 0, 0), "[1000-01-01 00:00:00]");
+    EXPECT_EQ(Stamp(1900, 0, 1, 0, 0, 0), "[3800-01-01 00:00:00]");
+    EXPECT_EQ(Stamp(2008, 0, 1, 0, 0, 0), "[2008-01-01 00:00:00]");  // already a full year
+}
+
+// The record text after the timestamp, for a line built at a fixed time.
+std::string Body(int level, const std::string& tag, const std::string& sourceFile, int line,
+                 const std::string& text)
+{
+    CRecordLine record;
+    const std::string& full = record.Format(0, level, tag, sourceFile, line, text);
+    const std::size_t stampEnd = full.find("] ");
+    return stampEnd == std::string::npos ? full : full.substr(stampEnd + 2);
+}
+
+TEST(RecordLine, FieldsInOrder)
+{
+    const struct {
+        int level;
+        const char* tag;
+        const char* sourceFile;
+        int line;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {3, "CORE", "D:\\src\\core\\worker", 42, "queue empty",
+         "WARN CORE worker(line 42):  queue empty\n"},
+        {1, "T", "a.cpp", 1, "x", "CRIT T a.cpp(line 1):  x\n"},
+        {2, "T", "a.cpp", 1, "x", "ERRO T a.cpp(line 1):  x\n"},
+        {4, "T", "a.cpp", 1, "x", "INFO T a.cpp(line 1):  x\n"},
+        {3, "", "a.cpp", 7, "", "WARN  a.cpp(line 7):  \n"},
+        {3, "T", "", 0, "x", "WARN T (line 0):  x\n"},
+        {3, "T", "a.cpp", -12, "x", "WARN T a.cpp(line -12):  x\n"},
+        {3, "T", "a.cpp", INT_MIN, "x", "WARN T a.cpp(line -2147483648):  x\n"},
+        {3, "T", "a.cpp", INT_MAX, "x", "WARN T a.cpp(line 2147483647):  x\n"},
+        {3, "T", "C:\\src\\", 1, "x", "WARN T (line 1):  x\n"},
+        {5, "T", "a.cpp", 1, "x", "5 T a.cpp(line 1):  x\n"},
+        {-1, "T", "a.cpp", 1, "x", "-1 T a.cpp(line 1):  x\n"},
+        {INT_MIN, "T", "a.cpp", 1, "x", "-2147483648 T a.cpp(line 1):  x\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Body(c.level, c.tag, c.sourceFile, c.line, c.text), c.expected) << c.expected;
+    }
+}
+
+TEST(RecordLine, SourceFileCutAtThePlatformSeparators)
+{
+    const bool slashSeparates = std::strchr(prelta::platform::kPathSeparators, '/') != nullptr;
+    EXPECT_EQ(Body(3, "T", "/src/core/worker.cpp", 1, "x"),
+              slashSeparates ? "WARN T worker.cpp(line 1):  x\n"
+                             : "WARN T /src/core/worker.cpp(line 1):  x\n");
+}
+
+TEST(RecordLine, TagAndTextAreCopiedByteForByte)
+{
+    const std::string tag("a\0b\xFF", 4);
+    const std::string text("line\nbreak\0\x80", 13);
+    EXPECT_EQ(Body(3, tag, "f", 1, text), "WARN " + tag + " f(line 1):  " + text + "\n");
+}
+
+TEST(RecordLine, TimestampFollowsTheSecond)
+{
+    CRecordLine record;
+    const std::time_t first = 1000000000;
+    const std::string a = record.Format(first, 3, "T", "f", 1, "x");
+    const std::string b = record.Format(first, 3, "T", "f", 1, "x");
+    const std::string c = record.Format(first + 61, 3, "T", "f", 1, "x");
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a.substr(0, 21), c.substr(0, 21));
+    char expected[64];
+    const std::size_t length =
+        FormatTimestamp(prelta::platform::LocalTime(first + 61), expected, sizeof expected);
+    EXPECT_EQ(c.substr(0, length), std::string(expected, length));
+}
+
+}  // namespace

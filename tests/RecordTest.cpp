@@ -1,0 +1,107 @@
+#include <ctime>
+#include <regex>
+
+#include "TraceTestSupport.h"
+
+namespace {
+
+using RecordTest = TraceTest;
+
+std::string LocalStamp(std::time_t now)
+{
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "[%Y-%m-%d %H:%M:%S]", &local);
+    return text;
+}
+
+TEST_F(RecordTest, LineHoldsEveryFieldInOrder)
+{
+    CPreltaTrace* trace = Start();
+    const std::time_t before = std::time(nullptr);
+    trace->Traceout(3, "CORE", "D:\\src\\core\\worker", 42, "queue empty");
+    const std::time_t after = std::time(nullptr);
+
+    const std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    EXPECT_TRUE(std::regex_match(
+        line, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] WARN CORE worker\(line 42\):  queue empty)")))
+        << line;
+    const std::string stamp = line.substr(0, 21);
+    EXPECT_TRUE(stamp == LocalStamp(before) || stamp == LocalStamp(after)) << stamp;
+}
+
+TEST_F(RecordTest, EveryRecordIsOnDiskWhenTraceoutReturns)
+{
+    CPreltaTrace* trace = Start();
+    for (int i = 1; i <= 3; ++i) {
+        trace->Traceout(2, "T", "f.cpp", i, "x");
+        EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), static_cast<size_t>(i));
+    }
+}
+
+// Which of the levels -1 to 5 are written, for a configured level.
+std::string WrittenLevels(const std::vector<std::string>& lines)
+{
+    std::string levels;
+    for (const std::string& line : lines) {
+        const std::size_t start = 22;
+        levels += line.substr(start, line.find(' ', start) - start) + ",";
+    }
+    return levels;
+}
+
+TEST_F(RecordTest, LevelFilter)
+{
+    const struct {
+        const char* configured;
+        const char* written;
+    } cases[] = {
+        {"3", "-1,CRIT,ERRO,WARN,"},
+        {"2", "-1,CRIT,ERRO,"},
+        {"1", "-1,CRIT,"},
+        {"0", "-1,"},
+        {"word", "-1,"},
+        {"-1", "-1,"},
+        {"-2", ""},
+        {"4", "-1,CRIT,ERRO,WARN,INFO,"},
+        {"9", "-1,CRIT,ERRO,WARN,INFO,5,"},
+    };
+    for (const auto& c : cases) {
+        WriteRunInfo(std::string("[TraceSet]\nTraceLevel=") + c.configured + "\n");
+        CPreltaTrace* trace = Start();
+        for (int level = -1; level <= 5; ++level) trace->Traceout(level, "T", "f", 1, "x");
+        EXPECT_EQ(WrittenLevels(ReadLines(LogPath("trace_0.txt"))), c.written) << c.configured;
+        CPreltaTrace::destroy();
+    }
+}
+
+TEST_F(RecordTest, SetTraceLevelFiltersTheNextRecord)
+{
+    CPreltaTrace* trace = Start();
+    trace->SetTraceLevel(4);
+    EXPECT_EQ(trace->GetTraceLevel(), 4);
+    trace->Traceout(4, "T", "f", 1, "x");
+    trace->SetTraceLevel(1);
+    trace->Traceout(2, "T", "f", 2, "x");
+    EXPECT_EQ(WrittenLevels(ReadLines(LogPath("trace_0.txt"))), "INFO,");
+}
+
+TEST_F(RecordTest, SetOutFilePathMovesTracingToAnEmptiedFile)
+{
+    CPreltaTrace* trace = Start();
+    TraceNumbered(trace, 0, 2);
+    const std::string moved = (Scratch() / "moved_5.txt").string();
+    std::ofstream(moved) << "old\n";
+    trace->SetOutFilePath(moved);
+    EXPECT_EQ(trace->GetOutFilePath(), moved);
+    TraceNumbered(trace, 2, CPreltaTrace::FILE_MAX_RECORD_COUNT + 1);
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 2u);
+    EXPECT_EQ(ReadLines(moved).size(), 3000u);  // count restarted at 0 on the move
+    EXPECT_EQ(trace->GetOutFilePath(), (Scratch() / "moved_6.txt").string());
+    EXPECT_EQ(ReadLines(Scratch() / "moved_6.txt").size(), 1u);
+}
+
+}  // namespace

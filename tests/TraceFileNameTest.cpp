@@ -1,0 +1,67 @@
+#include "TraceFileName.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Platform.h"
+
+using prelta::NextTraceFilePath;
+
+namespace {
+
+bool SlashSeparates()
+{
+    return std::string(prelta::platform::kPathSeparators).find('/') != std::string::npos;
+}
+
+TEST(TraceFileName, CountsUpTheHexNumberOfTheFileName)
+{
+    const struct {
+        const char* path;
+        const char* next;
+    } cases[] = {
+        {"C:\\app\\Log\\trace_0.txt", "C:\\app\\Log\\trace_1.txt"},
+        {"C:\\app\\Log\\trace_9.txt", "C:\\app\\Log\\trace_A.txt"},
+        {"C:\\app\\Log\\trace_F.txt", "C:\\app\\Log\\trace_10.txt"},
+        {"C:\\app\\Log\\trace_1F.txt", "C:\\app\\Log\\trace_20.txt"},
+        {"run_9.log", "run_A.txt"},
+        {"run_A.txt", "run_B.txt"},
+        {"a_0.txt", "a_1.txt"},
+        {"x_1", "x_2.txt"},                     // no extension
+        {"a.b_3", "a.b_4.txt"},                 // the dot lies before the underscore
+        {"trace_1.2.txt", "trace_2.txt"},       // the number stops at its first non-digit
+        {"trace_.txt", "trace_1.txt"},          // no number reads as 0
+        {"trace_zz.txt", "trace_1.txt"},
+        {"trace_FFFFFFFF.txt", "trace_0.txt"},  // 32 bits wrap
+        {"trace_123456789.txt", "trace_2345678A.txt"},
+        {"my_app_log_7.txt", "my_app_log_8.txt"},  // the last underscore counts
+    };
+    for (const auto& c : cases) EXPECT_EQ(NextTraceFilePath(c.path), c.next) << c.path;
+}
+
+// An underscore in a folder must never move the next file out of its folder.
+TEST(TraceFileName, SearchesTheFileNameOnly)
+{
+    const char* const unchanged[] = {
+        "plain.txt",
+        "C:\\Users\\j_smith\\AppData\\Corvane\\Tessivo\\Log\\plain.txt",
+        "C:\\my_logs\\trace",
+        "",
+    };
+    for (const char* path : unchanged) EXPECT_EQ(NextTraceFilePath(path), path) << path;
+    EXPECT_EQ(NextTraceFilePath("C:\\j_smith\\Log\\t_3.txt"), "C:\\j_smith\\Log\\t_4.txt");
+}
+
+TEST(TraceFileName, ForwardSlashSeparatesOnlyWhereThePlatformSaysSo)
+{
+    if (SlashSeparates()) {
+        EXPECT_EQ(NextTraceFilePath("/home/j_smith/Log/plain.txt"), "/home/j_smith/Log/plain.txt");
+        EXPECT_EQ(prelta::FileNameStart("logs/a_0.txt"), 5u);
+    } else {
+        EXPECT_EQ(NextTraceFilePath("logs_1/plain.txt"), "logs_2.txt");
+        EXPECT_EQ(prelta::FileNameStart("logs/a_0.txt"), 0u);
+    }
+}
+
+}  // namespace
