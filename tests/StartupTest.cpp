@@ -94,6 +94,29 @@ TEST_F(StartupTest, MissingLogFolderGivesAWorkingSilentObject)
     EXPECT_TRUE(fs::is_empty(LogFolder()));
 }
 
+// Without an application-data folder a name that needs the trace folder opens
+// nothing; a bare name, relative to the current folder, still works.
+TEST_F(StartupTest, UnknownAppDataFolderLeavesTheObjectSilent)
+{
+    const int result = RunWithoutAppDataFolder([] {
+        CPreltaTrace* trace = CPreltaTrace::instance("test");
+        const bool silentPath = trace->GetOutFilePath() == "/Corvane/Tessivo/Log/trace_0.txt";
+        trace->Traceout(1, "T", "f", 1, "x");
+        return silentPath && !fs::exists("/Corvane") ? 0 : 1;
+    });
+    if (result < 0) GTEST_SKIP() << "needs root and a user id without a password entry";
+    EXPECT_EQ(result, 0);
+
+    WriteRunInfo("[TraceSet]\nTracePath=plain.txt\n");
+    fs::permissions(Scratch() / "cwd", fs::perms::all, fs::perm_options::add);
+    const int bare = RunWithoutAppDataFolder([] {
+        CPreltaTrace::instance("test")->Traceout(1, "T", "f", 1, "x");
+        CPreltaTrace::destroy();
+        return fs::file_size("plain.txt") > 0 ? 0 : 1;
+    });
+    EXPECT_EQ(bare, 0);
+}
+
 TEST_F(StartupTest, RunInfoIsReadBesideTheExecutableNotInTheCurrentFolder)
 {
     std::ofstream(Scratch() / "cwd" / "RunInfo.ini") << "[TraceSet]\nTraceLevel=1\n";

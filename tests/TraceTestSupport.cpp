@@ -1,5 +1,9 @@
 #include "TraceTestSupport.h"
 
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -93,6 +97,22 @@ std::vector<std::string> TraceTest::ReadLines(const fs::path& file)
     }
     if (start < content.size()) lines.push_back(content.substr(start));  // an unfinished line
     return lines;
+}
+
+int RunWithoutAppDataFolder(int (*body)())
+{
+    constexpr uid_t kUserWithoutEntry = 54321;
+    if (geteuid() != 0 || getpwuid(kUserWithoutEntry) != nullptr) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("HOME");
+        if (setgid(kUserWithoutEntry) != 0 || setuid(kUserWithoutEntry) != 0) _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 bool SlashSeparates()

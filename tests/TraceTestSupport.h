@@ -55,6 +55,11 @@ private:
     fs::path _previousFolder;
 };
 
+// Runs body in a child process whose user has no application-data folder
+// (no XDG_DATA_HOME, no HOME, no password-database entry) and returns its
+// result, or -1 where such a process cannot be made.
+int RunWithoutAppDataFolder(int (*body)());
+
 // Whether "/" separates path components for the library ("\\" always does).
 bool SlashSeparates();
 
