@@ -6,6 +6,7 @@
 #include "RecordLine.h"
 #include "TraceLock.h"
 
+const int CPreltaTrace::FILE_MAX_RECORD_COUNT;
 std::atomic<CPreltaTrace*> CPreltaTrace::_instance{nullptr};
 
 namespace {

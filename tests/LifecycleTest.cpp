@@ -21,6 +21,12 @@ TEST_F(LifecycleTest, LaterInstanceCallsReturnTheSameObjectAndReadNothing)
     EXPECT_FALSE(fs::exists(LogPath("other_0.txt")));
 }
 
+TEST_F(LifecycleTest, FileMaxRecordCountIsAnExportedConstant)
+{
+    const int& max = CPreltaTrace::FILE_MAX_RECORD_COUNT;  // needs the library's definition
+    EXPECT_EQ(max, 3000);
+}
+
 TEST_F(LifecycleTest, DestroyWithoutObjectDoesNothing)
 {
     CPreltaTrace::destroy();
