@@ -1,15 +1,14 @@
 #pragma once
 
-#include "PreltaTraceExport.h"
 
-// A recursive lock over one unnamed operating-system mutex, excluding the
+// The trace object's lock, internal to the library. A recursive lock over one unnamed operating-system mutex, excluding the
 // threads of this process. Misuse is reported by result code, never by
 // failure:
 //    0  success
 //   -1  Create on a wrapper whose mutex already exists
 //   -2  Lock or Unlock on a wrapper without a mutex
 //   -3  the operating system could not create the mutex
-class PRELTATRACE_API CTraceMutex
+class CTraceMutex
 {
 public:
     CTraceMutex();
