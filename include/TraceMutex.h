@@ -1,9 +1,8 @@
 #pragma once
 
-
-// The trace object's lock, internal to the library. A recursive lock over one unnamed operating-system mutex, excluding the
-// threads of this process. Misuse is reported by result code, never by
-// failure:
+// The trace object's lock, used only inside the library: a recursive lock
+// over one unnamed operating-system mutex, excluding the threads of this
+// process. Misuse is reported by result code, never by failure:
 //    0  success
 //   -1  Create on a wrapper whose mutex already exists
 //   -2  Lock or Unlock on a wrapper without a mutex
