@@ -65,3 +65,5 @@ private:
 
     friend struct CPreltaTraceTestAccess;
 };
+
+#include "PreltaTraceMacros.h"
