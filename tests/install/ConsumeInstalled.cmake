@@ -128,9 +128,11 @@ elseif(PLATFORM STREQUAL "mingw")
   # package folder is named directly.
   build_host_with_find_package(${WORK_DIR}/host-cmake
     -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DPreltaTrace_DIR=${PREFIX}/lib/cmake/PreltaTrace)
-  # Wine in a prefix of the work folder's own; the trace files go to its
-  # AppData folder.
-  run_host(env WINEPREFIX=${WORK_DIR}/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+  # Wine in a prefix of the work folder's own, where the trace files go to
+  # its AppData folder; without the .NET and HTML engines (no install
+  # prompts) and without the menu builder (no menu entries in the home folder).
+  run_host(env WINEPREFIX=${WORK_DIR}/wineprefix WINEDEBUG=-all
+           WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=
            ${WINE} ${WORK_DIR}/host-cmake/host.exe)
 else()
   message(FATAL_ERROR "PLATFORM must be linux or mingw, not '${PLATFORM}'")
