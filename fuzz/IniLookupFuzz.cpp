@@ -23,8 +23,15 @@ const std::size_t kBufferSize = 260;  // the caller's buffer, NUL included
 bool IsBlank(unsigned char c)
 {
     switch (c) {
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r': return true;
-    default: return false;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -81,9 +88,9 @@ Line Classify(const std::string& raw)
         if (close != std::string::npos) {
             line.kind = Kind::Header;
             line.name = Stripped(text.substr(1, close - 1));
+            return line;
         }
         // "[name" without "]" is no header, but may still be a key "[name".
-        if (line.kind == Kind::Header) return line;
     }
     const std::size_t equals = text.find('=');
     if (equals != std::string::npos) {
@@ -113,7 +120,8 @@ std::string ReferenceLookup(std::string text, const std::string& section, const 
     for (const std::string& raw : SplitLines(text)) lines.push_back(Classify(raw));
 
     std::size_t i = 0;
-    while (i < lines.size() && !(lines[i].kind == Kind::Header && SameName(lines[i].name, section))) {
+    while (i < lines.size() &&
+           !(lines[i].kind == Kind::Header && SameName(lines[i].name, section))) {
         ++i;
     }
     for (++i; i < lines.size() && lines[i].kind != Kind::Header; ++i) {

@@ -30,7 +30,8 @@ bool IsHexDigit(char c)
 std::uint32_t ReferenceScanHex(const std::string& text)
 {
     std::size_t i = 0;
-    while (i < text.size() && text[i] != '\0' && std::strchr(" \t\n\v\f\r", text[i]) != nullptr) ++i;
+    while (i < text.size() && text[i] != '\0' && std::strchr(" \t\n\v\f\r", text[i]) != nullptr)
+        ++i;
     bool minus = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) minus = text[i++] == '-';
     if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
@@ -82,13 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string number = next.substr(kept.size(), next.size() - kept.size() - ext.size());
     if (number.size() > 8) Fail("more than eight digits", path, next);
     for (const char c : number) {
-        if (!(('0' <= c && c <= '9') || ('A' <= c && c <= 'F'))) Fail("not upper-case hex", path, next);
+        if (!(('0' <= c && c <= '9') || ('A' <= c && c <= 'F')))
+            Fail("not upper-case hex", path, next);
     }
     if (number.size() > 1 && number[0] == '0') Fail("leading zero", path, next);
 
     const std::size_t dot = path.find_last_of('.');
-    const std::size_t numberEnd = (dot == std::string::npos || dot < underscore) ? path.size() : dot;
-    const std::uint32_t old = ReferenceScanHex(path.substr(underscore + 1, numberEnd - underscore - 1));
+    const std::size_t numberEnd =
+        (dot == std::string::npos || dot < underscore) ? path.size() : dot;
+    const std::uint32_t old =
+        ReferenceScanHex(path.substr(underscore + 1, numberEnd - underscore - 1));
     char expected[16];
     std::snprintf(expected, sizeof expected, "%X", static_cast<unsigned>(old + 1u));
     if (number != expected) Fail("wrong number", path, next + " expected number " + expected);

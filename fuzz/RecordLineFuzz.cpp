@@ -31,11 +31,16 @@ const Instant kInstants[] = {
 std::string LevelName(int level)
 {
     switch (level) {
-    case 1: return "CRIT";
-    case 2: return "ERRO";
-    case 3: return "WARN";
-    case 4: return "INFO";
-    default: return std::to_string(level);
+        case 1:
+            return "CRIT";
+        case 2:
+            return "ERRO";
+        case 3:
+            return "WARN";
+        case 4:
+            return "INFO";
+        default:
+            return std::to_string(level);
     }
 }
 
@@ -73,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = input.ConsumeRemainingBytesAsString();
 
     const std::string want = std::string(when.stamp) + " " + LevelName(level) + " " + tag + " " +
-                             BaseName(sourceFile) + "(line " + std::to_string(line) + "):  " +
-                             text + "\n";
+                             BaseName(sourceFile) + "(line " + std::to_string(line) +
+                             "):  " + text + "\n";
     const std::string got = record.Format(when.time, level, tag, sourceFile, line, text);
     record.Trim();
     if (got != want) {
