@@ -3,9 +3,12 @@
 // different shape: the text is cut into a vector of lines first, and every
 // line is classified before it is looked at.
 //
+// The value found is also read as start-up reads a level.
+//
 // Input: section "\0" key "\0" file text. Without two NULs the whole input
 // is the file text, asked as TraceSet/TraceLevel.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "NumberText.h"
 #include "platform/IniText.h"
 
 namespace {
@@ -132,6 +136,13 @@ std::string ReferenceLookup(std::string text, const std::string& section, const 
     return kDefault;
 }
 
+// The level start-up reads from a value: atoi, held at the int range.
+int ReferenceLevel(const std::string& value)
+{
+    const long parsed = std::strtol(value.c_str(), nullptr, 10);
+    return static_cast<int>(parsed < INT_MIN ? INT_MIN : parsed > INT_MAX ? INT_MAX : parsed);
+}
+
 [[noreturn]] void Fail(const char* what, const std::string& got, const std::string& want)
 {
     std::fprintf(stderr, "INI lookup: %s\n  got  (%zu) \"%s\"\n  want (%zu) \"%s\"\n", what,
@@ -168,5 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string want = ReferenceLookup(text, section, key);
     if (got != want) Fail("differs from the reference", got, want);
+    if (prelta::ParseDecimal(got) != ReferenceLevel(got)) {
+        Fail("read as a level differently", std::to_string(prelta::ParseDecimal(got)),
+             std::to_string(ReferenceLevel(got)));
+    }
     return 0;
 }
