@@ -6,3 +6,13 @@ scripts/deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# libFuzzer needs clang; in CI its absence is a failure, elsewhere a skip.
+if command -v clang++ >/dev/null; then
+  scripts/fuzz.sh
+elif [ "${CI:-}" = "true" ]; then
+  echo "clang++ is missing: the fuzz targets cannot be built" >&2
+  exit 1
+else
+  echo "clang++ not found: fuzzing skipped"
+fi
