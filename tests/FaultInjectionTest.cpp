@@ -1,17 +1,20 @@
 // The trace object against a file system that fails it: missing folders, no
-// write permission, a folder or a full device where the file should be, the
-// file deleted or replaced under it, and a next file that cannot be made.
+// write permission, a folder or a full device where the file should be, a
+// write cut short, the file deleted, replaced or emptied under it, and a next
+// file that cannot be made.
 // In every case the host keeps running, every call returns, and the object
 // either writes where the comments say or goes silent.
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "TraceTestSupport.h"
@@ -140,27 +143,38 @@ TEST_F(FaultTest, MissingTraceOrLogFolder)
 constexpr int kCannotDropPrivileges = 77;
 constexpr uid_t kNobody = 65534;
 
-// Runs body in a child process that cannot write into folder: as root the
-// child becomes the user nobody; otherwise it stays the current user.
-// Returns body's result, kCannotDropPrivileges when the child can still write
-// into folder (or cannot reach it), or -1 when the child did not exit.
-int RunWithoutWriteAccess(const fs::path& folder, const std::function<int()>& body)
+// Runs prepare and then body in a child process and returns body's result;
+// prepare's result instead when it is not 0; -1 when the child did not exit.
+int RunInChild(const std::function<int()>& prepare, const std::function<int()>& body)
 {
     const pid_t child = fork();
     if (child == 0) {
         alarm(kHangLimitSeconds);
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-            _exit(kCannotDropPrivileges);
-        }
-        if (access(folder.c_str(), W_OK) == 0 || access(folder.c_str(), R_OK | X_OK) != 0) {
-            _exit(kCannotDropPrivileges);
-        }
-        _exit(body());
+        const int prepared = prepare();
+        _exit(prepared != 0 ? prepared : body());
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+// Runs body in a child process that cannot write into folder: as root the
+// child becomes the user nobody; otherwise it stays the current user.
+// Returns body's result, or kCannotDropPrivileges when the child can still
+// write into folder (or cannot reach it).
+int RunWithoutWriteAccess(const fs::path& folder, const std::function<int()>& body)
+{
+    const auto dropPrivileges = [&folder] {
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            return kCannotDropPrivileges;
+        }
+        if (access(folder.c_str(), W_OK) == 0 || access(folder.c_str(), R_OK | X_OK) != 0) {
+            return kCannotDropPrivileges;
+        }
+        return 0;
+    };
+    return RunInChild(dropPrivileges, body);
 }
 
 // Without write permission on the Log folder no trace file can be created. An
@@ -323,6 +337,45 @@ TEST_F(FaultTest, TraceFileEmptiedWhileTracing)
     ASSERT_GT(content.size(), sizeBefore);
     EXPECT_EQ(content.substr(0, sizeBefore), std::string(sizeBefore, '\0'));
     EXPECT_EQ(content.substr(sizeBefore + 21), NumberedLine(10) + LineEnd());
+}
+
+// A write that fails part-way (here at the process's file size limit, as on
+// a full disk) leaves the record's first part in the file. That record is
+// still counted, and the object is silent from then on.
+TEST_F(FaultTest, WriteFailsPartWayThroughARecord)
+{
+    // Records 0 to 9 take 58 bytes and 10 to 99 take 60: record 17 is cut after
+    // 30 of its bytes.
+    constexpr rlim_t kSizeLimit = 10 * 58 + 7 * 60 + 30;
+    const int counted = RunInChild(
+        [] {
+            std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+            const rlimit limit{kSizeLimit, kSizeLimit};
+            return setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 255;
+        },
+        [] {
+            CPreltaTrace* trace = CPreltaTrace::instance("limited");
+            TraceNumbered(trace, 0, 100);
+            UseEveryCall(trace);
+            const int count = RecordCount(trace);
+            CPreltaTrace::destroy();
+            return count;
+        });
+    ASSERT_NE(counted, 255) << "cannot set a file size limit";
+    EXPECT_EQ(counted, 18) << "not silent after the cut record";
+
+    std::ifstream in(LogPath("trace_0.txt"), std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content.size(), kSizeLimit);
+    const std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(counted));  // the whole ones and the part
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].substr(21), NumberedLine(static_cast<int>(i)));
+    }
+    const std::string whole = NumberedLine(counted - 1);
+    const std::string part = lines.back().substr(std::min<std::size_t>(21, lines.back().size()));
+    EXPECT_LT(lines.back().size(), 21 + whole.size());
+    EXPECT_EQ(part, whole.substr(0, part.size()));
 }
 
 // When the file switch cannot open the next file the object goes silent: the
