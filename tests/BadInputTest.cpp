@@ -81,20 +81,27 @@ TEST_F(BadInputTest, RecordFields)
         std::string text;
         std::string written;  // after the timestamp, line end included
     } cases[] = {
-        {"NUL bytes", 3, 1, "a\0b"s, "s\0.cpp"s, 1, "x\0y\0"s, " CRIT a\0b s\0.cpp(line 1):  x\0y\0\n"s},
-        {"line breaks", 3, 2, "two\nlines", "f.cpp", 2, "one\ntwo\r\n", " ERRO two\nlines f.cpp(line 2):  one\ntwo\r\n\n"},
-        {"bytes above 0x7F", 3, 3, "\xC4\xD6", "\xE9\\\xFF.c", 3, "\x80\xFF\xFE", " WARN \xC4\xD6 \xFF.c(line 3):  \x80\xFF\xFE\n"},
+        {"NUL bytes", 3, 1, "a\0b"s, "s\0.cpp"s, 1, "x\0y\0"s,
+         " CRIT a\0b s\0.cpp(line 1):  x\0y\0\n"s},
+        {"line breaks", 3, 2, "two\nlines", "f.cpp", 2, "one\ntwo\r\n",
+         " ERRO two\nlines f.cpp(line 2):  one\ntwo\r\n\n"},
+        {"bytes above 0x7F", 3, 3, "\xC4\xD6", "\xE9\\\xFF.c", 3, "\x80\xFF\xFE",
+         " WARN \xC4\xD6 \xFF.c(line 3):  \x80\xFF\xFE\n"},
         {"empty strings", 3, 3, "", "", 0, "", " WARN  (line 0):  \n"},
         {"line INT_MIN", 3, 1, "T", "f", INT_MIN, "x", " CRIT T f(line -2147483648):  x\n"},
         {"line INT_MAX", 3, 1, "T", "f", INT_MAX, "x", " CRIT T f(line 2147483647):  x\n"},
-        {"level INT_MIN, configured INT_MAX", INT_MAX, INT_MIN, "T", "f", 1, "x", " -2147483648 T f(line 1):  x\n"},
+        {"level INT_MIN, configured INT_MAX", INT_MAX, INT_MIN, "T", "f", 1, "x",
+         " -2147483648 T f(line 1):  x\n"},
         {"level 0, configured INT_MAX", INT_MAX, 0, "T", "f", 1, "x", kNothing},
         {"level 5, configured INT_MAX", INT_MAX, 5, "T", "f", 1, "x", " 5 T f(line 1):  x\n"},
-        {"level INT_MAX, configured INT_MAX", INT_MAX, INT_MAX, "T", "f", 1, "x", " 2147483647 T f(line 1):  x\n"},
-        {"level INT_MIN, configured 3", 3, INT_MIN, "T", "f", 1, "x", " -2147483648 T f(line 1):  x\n"},
+        {"level INT_MAX, configured INT_MAX", INT_MAX, INT_MAX, "T", "f", 1, "x",
+         " 2147483647 T f(line 1):  x\n"},
+        {"level INT_MIN, configured 3", 3, INT_MIN, "T", "f", 1, "x",
+         " -2147483648 T f(line 1):  x\n"},
         {"level 5, configured 3", 3, 5, "T", "f", 1, "x", kNothing},
         {"level INT_MAX, configured 3", 3, INT_MAX, "T", "f", 1, "x", kNothing},
-        {"level INT_MIN, configured INT_MIN", INT_MIN, INT_MIN, "T", "f", 1, "x", " -2147483648 T f(line 1):  x\n"},
+        {"level INT_MIN, configured INT_MIN", INT_MIN, INT_MIN, "T", "f", 1, "x",
+         " -2147483648 T f(line 1):  x\n"},
         {"level 1, configured INT_MIN", INT_MIN, 1, "T", "f", 1, "x", kNothing},
         {"level 0, configured INT_MIN", INT_MIN, 0, "T", "f", 1, "x", kNothing},
         {"source file \\", 3, 1, "T", "\\", 1, "x", " CRIT T (line 1):  x\n"},
@@ -109,7 +116,8 @@ TEST_F(BadInputTest, RecordFields)
         trace->SetTraceLevel(c.configured);
         trace->Traceout(c.level, c.tag, c.sourceFile, c.line, c.text);
         const std::string written = WrittenAfterTimestamp();
-        const std::string expected = c.written.empty() ? c.written : c.written.substr(0, c.written.size() - 1) + LineEnd();
+        const std::string expected =
+            c.written.empty() ? c.written : c.written.substr(0, c.written.size() - 1) + LineEnd();
         EXPECT_EQ(written, expected);
         EXPECT_EQ(CPreltaTraceTestAccess::RecordCount(*trace), c.written.empty() ? 0 : 1);
         CPreltaTrace::destroy();
@@ -150,17 +158,28 @@ TEST_F(BadInputTest, RunInfoContent)
     } cases[] = {
         {"binary garbage", Garbage(64u << 10, 1), 3, LogPath("trace_0.txt")},
         {"settings between binary garbage",
-         Garbage(64u << 10, 2) + "\n" + section + "TraceLevel=2\nTracePath=x\\g_0.txt\n" + Garbage(64u << 10, 3),
+         Garbage(64u << 10, 2) + "\n" + section + "TraceLevel=2\nTracePath=x\\g_0.txt\n" +
+             Garbage(64u << 10, 3),
          2, LogPath("g_0.txt")},
-        {"NUL byte inside values", section + "TraceLevel=2\0" "9\nTracePath=a\\n_1\0.log\n"s, 2, LogPath("n_1")},
+        {"NUL byte inside values",
+         section + "TraceLevel=2\0"
+                   "9\nTracePath=a\\n_1\0.log\n"s,
+         2, LogPath("n_1")},
         {"empty", "", 3, LogPath("trace_0.txt")},
-        {"10 MiB before the section", tenMiB + section + "TraceLevel=1\nTracePath=a\\t_0.txt\n", 1, LogPath("t_0.txt")},
-        {"10 MiB after the settings", section + "TraceLevel=2\nTracePath=a\\u_0.txt\n" + tenMiB, 2, LogPath("u_0.txt")},
-        {"100 KiB line before the keys", section + hundredKiB + "\nTraceLevel=4\n", 4, LogPath("trace_0.txt")},
-        {"100 KiB key before the keys", section + hundredKiB + "=5\nTraceLevel=2\n", 2, LogPath("trace_0.txt")},
-        {"100 KiB section name", "[" + hundredKiB + "]\nTraceLevel=1\n" + section + "TraceLevel=2\n", 2, LogPath("trace_0.txt")},
+        {"10 MiB before the section", tenMiB + section + "TraceLevel=1\nTracePath=a\\t_0.txt\n", 1,
+         LogPath("t_0.txt")},
+        {"10 MiB after the settings", section + "TraceLevel=2\nTracePath=a\\u_0.txt\n" + tenMiB, 2,
+         LogPath("u_0.txt")},
+        {"100 KiB line before the keys", section + hundredKiB + "\nTraceLevel=4\n", 4,
+         LogPath("trace_0.txt")},
+        {"100 KiB key before the keys", section + hundredKiB + "=5\nTraceLevel=2\n", 2,
+         LogPath("trace_0.txt")},
+        {"100 KiB section name",
+         "[" + hundredKiB + "]\nTraceLevel=1\n" + section + "TraceLevel=2\n", 2,
+         LogPath("trace_0.txt")},
         // 259 zeros: the 7 is never seen.
-        {"100 KiB level value", section + "TraceLevel=" + std::string(100u << 10, '0') + "7\n", 0, LogPath("trace_0.txt")},
+        {"100 KiB level value", section + "TraceLevel=" + std::string(100u << 10, '0') + "7\n", 0,
+         LogPath("trace_0.txt")},
         // "Log\" and the first 255 characters of the name: the longest file
         // name the file system takes.
         {"100 KiB path value", section + "TracePath=Log\\" + std::string(100u << 10, 'p') + "\n", 3,

@@ -196,7 +196,8 @@ TEST_F(FaultTest, LogFolderWithoutWritePermission)
         if (c.traceFileExists) {
             std::ofstream(LogPath("trace_0.txt")) << "old content\n";
             fs::permissions(LogPath("trace_0.txt"), fs::perms::all & ~fs::perms::others_exec &
-                                                        ~fs::perms::group_exec & ~fs::perms::owner_exec);
+                                                        ~fs::perms::group_exec &
+                                                        ~fs::perms::owner_exec);
         }
         fs::permissions(LogFolder(), fs::perms::owner_read | fs::perms::owner_exec |
                                          fs::perms::group_read | fs::perms::group_exec |
@@ -310,7 +311,8 @@ TEST_F(FaultTest, TraceFileDeletedOrReplacedWhileTracing)
         // The records went on into the file that was open, none to the new name.
         ExpectNumbered(opened, 0, kMax);
         EXPECT_EQ(fs::exists(traceFile), c.nameExistsAfterwards);
-        if (c.nameExistsAfterwards) EXPECT_EQ(ReadLines(traceFile), std::vector<std::string>{"replacement"});
+        if (c.nameExistsAfterwards)
+            EXPECT_EQ(ReadLines(traceFile), std::vector<std::string>{"replacement"});
         // The switch came after 3000 records as always.
         ExpectNumbered(LogPath("trace_1.txt"), kMax, 1);
         fs::remove_all(LogFolder());
@@ -333,7 +335,8 @@ TEST_F(FaultTest, TraceFileEmptiedWhileTracing)
     CPreltaTrace::destroy();
 
     std::ifstream in(traceFile, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     ASSERT_GT(content.size(), sizeBefore);
     EXPECT_EQ(content.substr(0, sizeBefore), std::string(sizeBefore, '\0'));
     EXPECT_EQ(content.substr(sizeBefore + 21), NumberedLine(10) + LineEnd());
@@ -365,7 +368,8 @@ TEST_F(FaultTest, WriteFailsPartWayThroughARecord)
     EXPECT_EQ(counted, 18) << "not silent after the cut record";
 
     std::ifstream in(LogPath("trace_0.txt"), std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     EXPECT_EQ(content.size(), kSizeLimit);
     const std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(counted));  // the whole ones and the part

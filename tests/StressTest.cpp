@@ -77,7 +77,8 @@ bool HasTimestamp(const std::string& line)
     static const std::string kPattern = "[dddd-dd-dd dd:dd:dd] ";
     if (line.size() < kPattern.size()) return false;
     for (std::size_t i = 0; i < kPattern.size(); ++i) {
-        const bool ok = kPattern[i] == 'd' ? (line[i] >= '0' && line[i] <= '9') : line[i] == kPattern[i];
+        const bool ok =
+            kPattern[i] == 'd' ? (line[i] >= '0' && line[i] <= '9') : line[i] == kPattern[i];
         if (!ok) return false;
     }
     return true;
@@ -162,7 +163,8 @@ TEST_F(StressTest, EveryRecordLandsOnceWholeAndInOrderAcrossSwitches)
         const fs::path file = LogPath(expectedNames[n]);
         const std::size_t lines = ReadLines(file).size();
         const bool last = n == files - 1;
-        EXPECT_EQ(lines, static_cast<std::size_t>(last ? written - fullFiles * kMax : kMax)) << file;
+        EXPECT_EQ(lines, static_cast<std::size_t>(last ? written - fullFiles * kMax : kMax))
+            << file;
         CheckFile(file);
         if (HasFatalFailure()) return;
     }
@@ -171,7 +173,8 @@ TEST_F(StressTest, EveryRecordLandsOnceWholeAndInOrderAcrossSwitches)
     for (int t = 0; t < kThreads; ++t) {
         for (int i = 0; i < kCallsPerThread; ++i) {
             if (!IsWritten(i) || _seen[t][i] != 0) continue;
-            if (missing++ == 0) firstMissing = "thread " + std::to_string(t) + " record " + std::to_string(i);
+            if (missing++ == 0)
+                firstMissing = "thread " + std::to_string(t) + " record " + std::to_string(i);
         }
     }
     EXPECT_EQ(missing, 0) << "first missing: " << firstMissing;
