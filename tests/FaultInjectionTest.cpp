@@ -141,6 +141,8 @@ TEST_F(FaultTest, MissingTraceOrLogFolder)
 }
 
 constexpr int kCannotDropPrivileges = 77;
+constexpr int kSwitched = 10;
+constexpr int kNotSwitched = 11;
 constexpr uid_t kNobody = 65534;
 
 // Runs prepare and then body in a child process and returns body's result;
@@ -195,20 +197,16 @@ TEST_F(FaultTest, LogFolderWithoutWritePermission)
         fs::create_directories(LogFolder());
         if (c.traceFileExists) {
             std::ofstream(LogPath("trace_0.txt")) << "old content\n";
-            fs::permissions(LogPath("trace_0.txt"), fs::perms::all & ~fs::perms::others_exec &
-                                                        ~fs::perms::group_exec &
-                                                        ~fs::perms::owner_exec);
+            fs::permissions(LogPath("trace_0.txt"), static_cast<fs::perms>(0666));
         }
-        fs::permissions(LogFolder(), fs::perms::owner_read | fs::perms::owner_exec |
-                                         fs::perms::group_read | fs::perms::group_exec |
-                                         fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(LogFolder(), static_cast<fs::perms>(0555));
         const int result = RunWithoutWriteAccess(LogFolder(), [] {
             CPreltaTrace* trace = CPreltaTrace::instance("unprivileged");
             TraceNumbered(trace, 0, kMax + 1);  // the last one makes the switch
             UseEveryCall(trace);
             const bool switched = trace->GetOutFilePath().find("trace_1.txt") != std::string::npos;
             CPreltaTrace::destroy();
-            return switched ? 0 : 1;
+            return switched ? kSwitched : kNotSwitched;
         });
         fs::permissions(LogFolder(), fs::perms::owner_all, fs::perm_options::add);
         if (result == kCannotDropPrivileges) {
@@ -216,11 +214,11 @@ TEST_F(FaultTest, LogFolderWithoutWritePermission)
                          << " (as root the check runs as uid " << kNobody << ")";
         }
         if (c.traceFileExists) {
-            ASSERT_EQ(result, 0) << "the switch did not happen";
+            ASSERT_EQ(result, kSwitched);
             ExpectNumbered(LogPath("trace_0.txt"), 0, kMax);
             EXPECT_EQ(StateOf(LogFolder()).size(), 1u);
         } else {
-            ASSERT_EQ(result, 1) << "the child failed or a switch happened";
+            ASSERT_EQ(result, kNotSwitched);
             EXPECT_TRUE(fs::is_empty(LogFolder()));
         }
     }
