@@ -2,6 +2,7 @@
 // twenty file switches; a reader then checks every trace file line by line.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -135,9 +136,21 @@ TEST_F(StressTest, EveryRecordLandsOnceWholeAndInOrderAcrossSwitches)
     ASSERT_GE(fullFiles, 20);  // switches made while tracing
 
     CPreltaTrace* trace = Start();
+    // The accessors are read meanwhile, while the switches change the path.
+    std::atomic<bool> tracing{true};
+    std::thread reader([&] {
+        const std::string prefix = LogPath("trace_");
+        while (tracing) {
+            const std::string path = trace->GetOutFilePath();
+            ASSERT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
+            ASSERT_EQ(trace->GetTraceLevel(), 3);
+        }
+    });
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) threads.emplace_back(TraceThread, trace, t);
     for (std::thread& thread : threads) thread.join();
+    tracing = false;
+    reader.join();
     const std::string lastPath = trace->GetOutFilePath();
     CPreltaTrace::destroy();
 
