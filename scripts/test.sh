@@ -7,7 +7,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
-# libFuzzer needs clang; in CI its absence is a failure, elsewhere a skip.
 if command -v clang++ >/dev/null; then
   scripts/fuzz.sh
 elif [ "${CI:-}" = "true" ]; then
@@ -16,3 +15,6 @@ elif [ "${CI:-}" = "true" ]; then
 else
   echo "clang++ not found: fuzzing skipped"
 fi
+
+# The sanitizer builds and the Valgrind checks; PRELTATRACE_QUICK=1 leaves them out.
+[ "${PRELTATRACE_QUICK:-0}" = 1 ] || scripts/sanitize.sh

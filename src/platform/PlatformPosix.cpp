@@ -77,9 +77,14 @@ std::string ReadIniString(const std::string& iniPath, const char* section, const
     std::ifstream file(iniPath, std::ios::binary);
     std::string text;
     if (file.is_open()) {
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        // A folder opens, and reading it (or any read error) throws from the
+        // stream buffer: a file that cannot be read counts as missing.
+        try {
+            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            text.clear();
+        }
     }
-    // A folder opens but reads as nothing: that too gives the default.
     return LookupIniValue(text, section, key, defaultValue);
 }
 

@@ -6,6 +6,8 @@
 #               find_package and run it under Wine.
 #   SOURCE_DIR, BUILD_DIR, WORK_DIR, GENERATOR, CXX_COMPILER, BUILD_TYPE,
 #   READELF (may be empty), TOOLCHAIN (mingw)
+#   CXX_FLAGS, LINKER_FLAGS (linux): the library build's own, so that a host
+#               of a sanitizer build is built with the same sanitizer
 # Prints "PRELTATRACE-SKIP" when the MinGW toolchain is not at hand.
 cmake_minimum_required(VERSION 3.20)
 
@@ -91,7 +93,8 @@ if(PLATFORM STREQUAL "linux")
   set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data)
 
   build_host_with_find_package(${WORK_DIR}/host-cmake
-    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${PREFIX})
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${PREFIX}
+    -DCMAKE_CXX_FLAGS=${CXX_FLAGS} -DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS})
   run_host(${WORK_DIR}/host-cmake/host)
 
   find_program(PKG_CONFIG pkg-config REQUIRED)
@@ -100,9 +103,10 @@ if(PLATFORM STREQUAL "linux")
   separate_arguments(flags UNIX_COMMAND "${run_output}")
   run(${PKG_CONFIG} --variable=libdir preltatrace)
   string(STRIP "${run_output}" libdir)
+  separate_arguments(build_flags UNIX_COMMAND "${CXX_FLAGS} ${LINKER_FLAGS}")
   file(MAKE_DIRECTORY ${WORK_DIR}/host-pkgconfig)
-  run(${CXX_COMPILER} -std=c++17 ${HOST_SOURCE}/host.cpp ${flags} -Wl,-rpath,${libdir}
-      -o ${WORK_DIR}/host-pkgconfig/host)
+  run(${CXX_COMPILER} -std=c++17 ${build_flags} ${HOST_SOURCE}/host.cpp ${flags}
+      -Wl,-rpath,${libdir} -o ${WORK_DIR}/host-pkgconfig/host)
   run_host(${WORK_DIR}/host-pkgconfig/host)
 
 elseif(PLATFORM STREQUAL "mingw")
