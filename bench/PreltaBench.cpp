@@ -54,20 +54,26 @@ void PreltaDropped(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// The same records into one file that never switches: just before the count
-// reaches the switch, the file is started again outside the timed part.
+// The same records without a file switch in the timed part: just before the
+// count reaches the switch, tracing moves to a new file outside the timed
+// part. A new file each time, as the switch makes, so that only the switch's
+// own cost differs (emptying a file and writing it again is slower on ext4).
 void PreltaWrittenToOneFile(benchmark::State& state)
 {
     CPreltaTrace* trace = bench::TraceObject();
     const bench::Record& record = bench::SampleRecord();
-    const std::string path = trace->GetOutFilePath();
-    trace->SetOutFilePath(path);
+    const fs::path folder = fs::path(trace->GetOutFilePath()).parent_path();
+    int fileNumber = 0;
+    const auto moveToNewFile = [&] {
+        trace->SetOutFilePath((folder / ("one_file_" + std::to_string(++fileNumber))).string());
+    };
+    moveToNewFile();
     int inFile = 0;
     for (auto _ : state) {
         Trace(trace, bench::kWrittenLevel, record);
         if (++inFile == CPreltaTrace::FILE_MAX_RECORD_COUNT - 1) {
             state.PauseTiming();
-            trace->SetOutFilePath(path);
+            moveToNewFile();
             inFile = 0;
             state.ResumeTiming();
         }

@@ -7,17 +7,32 @@
 
 namespace prelta {
 
+namespace {
+
+// Which bytes separate path components, so that a scan looks at each byte
+// once: every record cuts its source file name with it.
+struct SeparatorSet {
+    bool contains[256] = {};
+    SeparatorSet()
+    {
+        for (const char* separator = platform::kPathSeparators; *separator != '\0'; ++separator) {
+            contains[static_cast<unsigned char>(*separator)] = true;
+        }
+    }
+};
+
+}  // namespace
+
 std::size_t FileNameStart(const std::string& path)
 {
-    // One backward scan per separator, each over what follows the last
-    // separator found so far. Every record needs this, and find_last_of would
-    // look each character up in the separator set by a call of its own.
-    std::size_t start = 0;
-    for (const char* separator = platform::kPathSeparators; *separator != '\0'; ++separator) {
-        const std::size_t found = std::string_view(path).substr(start).rfind(*separator);
-        if (found != std::string_view::npos) start += found + 1;
+    static const SeparatorSet separators;
+    const char* const begin = path.data();
+    for (const char* end = begin + path.size(); end != begin; --end) {
+        if (separators.contains[static_cast<unsigned char>(end[-1])]) {
+            return static_cast<std::size_t>(end - begin);
+        }
     }
-    return start;
+    return 0;
 }
 
 std::string NextTraceFilePath(const std::string& path)
