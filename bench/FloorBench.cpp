@@ -1,15 +1,18 @@
-// The floor: one write(2) of a ready-made record line per record, the least
-// any library can do that hands every record to the operating system at once.
+// The floors. A written record: one write(2) of a ready-made record line, the
+// least any library can do that hands every record to the operating system
+// at once. A dropped record: a call of an empty function in a shared library.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <mutex>
 
 #include "Baselines.h"
+#include "CallFloor.h"
 
 namespace {
 
 int floorFile = -1;
+bench::BackgroundLoop backgroundWriter;
 
 void OpenFile(const benchmark::State&)
 {
@@ -42,6 +45,29 @@ void FloorWrittenBehindMutex(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+void OpenFileAndStartWriter(const benchmark::State& state)
+{
+    OpenFile(state);
+    static const std::string line = bench::SampleLine();
+    backgroundWriter.Start([] { bench::WriteFloorLine(floorFile, line); });
+}
+
+void StopWriterAndCloseFile(const benchmark::State& state)
+{
+    backgroundWriter.Stop();
+    CloseFile(state);
+}
+
+void FloorDropped(benchmark::State& state)
+{
+    const bench::Record& record = bench::SampleRecord();
+    for (auto _ : state) {
+        EmptyTraceout(bench::kDroppedLevel, record.tag, record.sourceFile, record.line,
+                      record.text);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(FloorWritten)
@@ -53,5 +79,12 @@ BENCHMARK(FloorWrittenBehindMutex)
     ->Name("written_4t/floor")
     ->Setup(OpenFile)
     ->Teardown(CloseFile)
+    ->Threads(4)
+    ->UseRealTime();
+BENCHMARK(FloorDropped)->Name("dropped_1t/floor")->UseRealTime();
+BENCHMARK(FloorDropped)
+    ->Name("dropped_4t_busy/floor")
+    ->Setup(OpenFileAndStartWriter)
+    ->Teardown(StopWriterAndCloseFile)
     ->Threads(4)
     ->UseRealTime();

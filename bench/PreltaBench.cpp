@@ -1,6 +1,7 @@
 // CPreltaTrace::Traceout through the public interface, as a host calls it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "BenchSupport.h"
@@ -54,31 +55,42 @@ void PreltaDropped(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// The same records without a file switch in the timed part: just before the
-// count reaches the switch, tracing moves to a new file outside the timed
-// part. A new file each time, as the switch makes, so that only the switch's
-// own cost differs (emptying a file and writing it again is slower on ext4).
-void PreltaWrittenToOneFile(benchmark::State& state)
+// What a file switch adds per record, measured record by record in the same
+// run so that the machine's changing load falls on both sides alike: every
+// call is timed, and the mean of the calls that switch is set against the mean
+// of the others. The extra time of a switch, shared by the records of a file,
+// is given as a share of a record's own time.
+void PreltaSwitchCost(benchmark::State& state)
 {
+    using Clock = std::chrono::steady_clock;
     CPreltaTrace* trace = bench::TraceObject();
     const bench::Record& record = bench::SampleRecord();
+    // A new file: the count starts at 0, so every 3000th call from here switches.
     const fs::path folder = fs::path(trace->GetOutFilePath()).parent_path();
-    int fileNumber = 0;
-    const auto moveToNewFile = [&] {
-        trace->SetOutFilePath((folder / ("one_file_" + std::to_string(++fileNumber))).string());
-    };
-    moveToNewFile();
-    int inFile = 0;
+    trace->SetOutFilePath((folder / "switch_0.txt").string());
+    long calls = 0;
+    double switchingNs = 0, otherNs = 0;
+    long switching = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         Trace(trace, bench::kWrittenLevel, record);
-        if (++inFile == CPreltaTrace::FILE_MAX_RECORD_COUNT - 1) {
-            state.PauseTiming();
-            moveToNewFile();
-            inFile = 0;
-            state.ResumeTiming();
+        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        if (calls > 0 && calls % CPreltaTrace::FILE_MAX_RECORD_COUNT == 0) {
+            switchingNs += ns;
+            ++switching;
+        } else {
+            otherNs += ns;
         }
+        ++calls;
     }
     state.SetItemsProcessed(state.iterations());
+    if (switching == 0 || switching == calls) return;
+    const double recordNs = otherNs / static_cast<double>(calls - switching);
+    const double extraPerRecord = (switchingNs / static_cast<double>(switching) - recordNs) /
+                                  CPreltaTrace::FILE_MAX_RECORD_COUNT;
+    state.counters["record_ns"] = recordNs;
+    state.counters["switch_ns_per_record"] = extraPerRecord;
+    state.counters["switch_percent"] = 100 * extraPerRecord / recordNs;
 }
 
 }  // namespace
@@ -96,7 +108,8 @@ BENCHMARK(PreltaDropped)
     ->Teardown(StopWriter)
     ->Threads(4)
     ->UseRealTime();
-BENCHMARK(PreltaWrittenToOneFile)
-    ->Name("one_file_1t/preltatrace")
+BENCHMARK(PreltaSwitchCost)
+    ->Name("switch_1t/preltatrace")
     ->Setup(RemoveOldTraceFiles)
+    ->MinTime(1.0)
     ->UseRealTime();

@@ -8,7 +8,7 @@ import sys
 
 WAYS = ["floor", "ofstream", "spdlog", "preltatrace"]
 THREADS = {"written_1t": 1, "written_4t": 4, "dropped_1t": 1, "dropped_4t_busy": 4,
-           "one_file_1t": 1}
+           "switch_1t": 1}
 
 
 def load(path):
@@ -18,6 +18,7 @@ def load(path):
     with open(path) as f:
         data = json.load(f)
     results = {}
+    counters = {}
     for run in data["benchmarks"]:
         if run.get("aggregate_name", "median") != "median" or "items_per_second" not in run:
             continue
@@ -26,7 +27,8 @@ def load(path):
         if case.startswith("dropped"):
             ns *= THREADS[case]
         results[(case, way)] = ns
-    return results
+        counters[(case, way)] = run
+    return results, counters
 
 
 def fmt_ns(value):
@@ -38,7 +40,7 @@ def fmt_ratio(value):
 
 
 def main():
-    r = load(sys.argv[1])
+    r, counters = load(sys.argv[1])
     ns = lambda case, way: r.get((case, way))
     lib = lambda case: ns(case, "preltatrace")
 
@@ -65,15 +67,19 @@ def main():
         check(ratio(lib(w4), ns(w4, "floor")) and ratio(lib(w4), ns(w4, "floor")) <= 1.0,
               ratio(ns(w4, "spdlog"), lib(w4)) and ratio(ns(w4, "spdlog"), lib(w4)) >= 1.2))
     d1, d4 = "dropped_1t", "dropped_4t_busy"
-    row("dropped, 1 thread", d1, "<2 ns, >=5 spdlog",
+    row("dropped, 1 thread (floor: empty call)", d1, "<2 ns, >=5 spdlog",
         check(lib(d1) and lib(d1) < 2.0,
               ratio(ns(d1, "spdlog"), lib(d1)) and ratio(ns(d1, "spdlog"), lib(d1)) >= 5))
-    row("dropped, 4 threads + 1 writer", d4, "<=1.5 x dropped 1 thread",
+    row("dropped, 4 threads + 1 writer, per call", d4, "<=1.5 x dropped 1 thread",
         check(ratio(lib(d4), lib(d1)) and ratio(lib(d4), lib(d1)) <= 1.5))
-    switch_cost = ratio(lib(w1), lib("one_file_1t"))
-    row("written, 1 thread, one file", "one_file_1t",
-        f"switches cost <=3%: {100 * (switch_cost - 1):+.1f}%" if switch_cost else "switches <=3%",
-        check(switch_cost and switch_cost <= 1.03))
+    switch = counters.get(("switch_1t", "preltatrace"), {})
+    percent = switch.get("switch_percent")
+    if "record_ns" in switch:
+        r[("switch_1t", "preltatrace")] = switch["record_ns"]
+    row("written, 1 thread, switch cost", "switch_1t",
+        "switch <=3%: " + (f"{percent:+.2f}% ({switch['switch_ns_per_record']:.1f} ns/record)"
+                           if percent is not None else "?"),
+        check(None if percent is None else percent <= 3))
 
     header = ["case (ns/record)", "floor", "ofstream", "spdlog", "PreltaTrace",
               "PT/floor", "spdlog/PT", "target", ""]

@@ -11,8 +11,11 @@ cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRELTATRACE_BUIL
 cmake --build build-bench >/dev/null
 
 results=build-bench/bench-results.json
-build-bench/bench/bin/preltatrace_bench --benchmark_repetitions="${BENCH_REPETITIONS:-5}" \
-  --benchmark_report_aggregates_only=true --benchmark_min_time="${BENCH_MIN_TIME:-0.5}" \
+# Short repetitions in random order, so that a change in the machine's load
+# during the run touches every way of writing alike; the table takes medians.
+build-bench/bench/bin/preltatrace_bench --benchmark_repetitions="${BENCH_REPETITIONS:-10}" \
+  --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
   --benchmark_out="$results" --benchmark_out_format=json "$@" >/dev/null
 python3 bench/report.py "$results"
 echo
