@@ -46,10 +46,6 @@ void CPreltaTrace::destroy()
 CPreltaTrace::CPreltaTrace(const std::string& /*name*/)
     : _traceLevel(4), _recordCount(0), _recordLine(new CRecordLine)
 {
-    // Unbuffered, so that a record's whole line goes to the file in one
-    // write with no copy: every record is flushed at once anyway. This holds
-    // for every later open of the stream too.
-    _outFile.rdbuf()->pubsetbuf(nullptr, 0);
     // Without a lock the object stays silent rather than write unsynchronised.
     if (_fileLock.Create() != 0) _outFile.setstate(std::ios::failbit);
 }

@@ -47,6 +47,9 @@ void CPreltaTrace::TraceoutLocked(int level, const std::string& tag, const std::
 
 // One write and one flush of the whole line. A failed write fails the stream,
 // which silences the object; a line that cannot even be built is dropped.
+// The stream keeps its buffer although every line is flushed at once: the
+// flush hands the line to the system in one write(2), where an unbuffered
+// stream would use writev(2), which the kernel serves more slowly.
 void CPreltaTrace::WriteRecord(int level, const std::string& tag, const std::string& sourceFile,
                                int line, const std::string& text)
 {
