@@ -3,7 +3,8 @@
 # when any is missing. Usage: scripts/deps.sh [extra-package ...]
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkgconf libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind "$@")
+packages=(g++ cmake ninja-build pkgconf libgtest-dev libbenchmark-dev libspdlog-dev clang libclang-rt-14-dev
+  valgrind "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -249,6 +249,26 @@ TEST_F(FaultTest, TracePathNamesAFolder)
     }
 }
 
+// Start-up reads RunInfo.ini only when it is a regular file: a FIFO would
+// wait for a writer forever and /dev/zero never ends. Both give the defaults.
+TEST_F(FaultTest, RunInfoThatIsNotARegularFile)
+{
+    const fs::path runInfo = ExecutableFolder() / "RunInfo.ini";
+    const std::function<void()> makers[] = {
+        [&] { ASSERT_EQ(mkfifo(runInfo.c_str(), 0600), 0); },
+        [&] { fs::create_symlink("/dev/zero", runInfo); },
+    };
+    for (const auto& make : makers) {
+        fs::remove(runInfo);
+        make();
+        CPreltaTrace* trace = Start();
+        EXPECT_EQ(trace->GetTraceLevel(), 3);
+        EXPECT_EQ(trace->GetOutFilePath(), LogPath("trace_0.txt"));
+        CPreltaTrace::destroy();
+    }
+    fs::remove(runInfo);
+}
+
 // Every write to /dev/full fails. The first record fails whole or in part
 // (it is still counted), the object goes silent, and nothing else happens:
 // the count stays below a switch, the link stays a link.
