@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -76,10 +77,14 @@ std::string ReadIniString(const std::string& iniPath, const char* section, const
 {
     std::ifstream file(iniPath, std::ios::binary);
     std::string text;
-    if (file.is_open()) {
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    try {
+        if (file.is_open()) {
+            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+    } catch (const std::exception&) {
+        // A folder opens, and reading it throws: that too gives the default.
+        text.clear();
     }
-    // A folder opens but reads as nothing: that too gives the default.
     return LookupIniValue(text, section, key, defaultValue);
 }
 
