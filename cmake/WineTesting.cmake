@@ -1,13 +1,12 @@
 # What the tests need when they are cross-built for Windows and run under Wine.
 
 # GoogleTest, built from the sources Debian's libgtest-dev ships, with the
-# cross compiler (the installed libraries are for the build machine).
+# cross compiler (the installed libraries are for the build machine). Its
+# build defines GTest::gtest and GTest::gtest_main.
 set(PRELTATRACE_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${PRELTATRACE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-add_library(GTest::gtest ALIAS gtest)
-add_library(GTest::gtest_main ALIAS gtest_main)
 
 # Makes every test of the calling folder wait for one start of Wine in the
 # build's private prefix: the first start of a new prefix takes seconds, and

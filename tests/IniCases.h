@@ -46,6 +46,11 @@ inline const IniCase kIniCases[] = {
     {"empty text", "", "DEF"},
     {"value cut at 259", "[TraceSet]\nTraceLevel=" + kLong300 + "\n", nullptr},
     {"byte order mark skipped", "\xEF\xBB\xBF[TraceSet]\nTraceLevel=3\n", "3"},
+    {"quotes stripped after trimming", "[TraceSet]\nTraceLevel=  \"x\"  \n", "x"},
+    {"empty key name", "[TraceSet]\n=3\nTraceLevel=4\n", "4"},
+    {"header name runs to the last ]", "[Trace]Set]\nTraceLevel=3\n", "DEF"},
+    {"header after white space", "  [TraceSet]\nTraceLevel=3\n", "3"},
+    {"unclosed header, then a real one", "[TraceSet\n[TraceSet]\nTraceLevel=7\n", "7"},
     {"CRLF", "[TraceSet]\r\nTraceLevel=3\r\n", "3"},
     {"CR only", "[TraceSet]\rTraceLevel=3\r", "3"},
     {"no final line end", "[TraceSet]\nTraceLevel=3", "3"},
@@ -56,3 +61,24 @@ inline std::string ExpectedValue(const IniCase& c)
 {
     return c.expected != nullptr ? c.expected : kLong300.substr(0, 259);
 }
+
+// The default value is returned the way a found value is, once its trailing
+// spaces are gone: one pair of matching quotes is stripped. The first
+// character is never stripped (Wine only: not confirmed on real Windows).
+struct IniDefaultCase {
+    const char* defaultValue;
+    const char* expected;
+};
+
+inline const IniDefaultCase kIniDefaultCases[] = {
+    {"DEF", "DEF"},
+    {"D E F  ", "D E F"},
+    {"  DEF", "  DEF"},
+    {"DEF\t", "DEF\t"},
+    {"\"DEF\"", "DEF"},
+    {"'DEF'", "DEF"},
+    {"\"D\" ", "D"},
+    {"\"DEF", "\"DEF"},
+    {"   ", " "},
+    {"", ""},
+};

@@ -65,6 +65,17 @@ TEST_F(IniLookupTest, UnreadableFileGivesTheDefault)
     }
 }
 
+TEST_F(IniLookupTest, DefaultIsReturnedAsWindowsDoes)
+{
+    const std::string paths[] = {IniFile("[TraceSet]\n"), (Folder() / "missing.ini").string(), ""};
+    for (const std::string& path : paths) {
+        for (const IniDefaultCase& c : kIniDefaultCases) {
+            EXPECT_EQ(ReadIniString(path, "TraceSet", "TraceLevel", c.defaultValue), c.expected)
+                << path << ": " << c.defaultValue;
+        }
+    }
+}
+
 TEST_F(IniLookupTest, LongDefaultIsCutLikeAValue)
 {
     EXPECT_EQ(ReadIniString(IniFile(""), "TraceSet", "TracePath", kLong300.c_str()).size(), 259u);

@@ -17,6 +17,14 @@ TEST(IniText, AnswersAsTheWindowsLookupDoes)
     }
 }
 
+TEST(IniText, DefaultIsReturnedAsWindowsDoes)
+{
+    for (const IniDefaultCase& c : kIniDefaultCases) {
+        EXPECT_EQ(LookupIniValue("[TraceSet]\n", "TraceSet", "TraceLevel", c.defaultValue), c.expected)
+            << c.defaultValue;
+    }
+}
+
 TEST(IniText, LongDefaultIsCutLikeAValue)
 {
     EXPECT_EQ(LookupIniValue("", "TraceSet", "TracePath", kLong300).size(), 259u);

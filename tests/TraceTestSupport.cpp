@@ -32,8 +32,8 @@ void TraceTest::TearDown()
 {
     CPreltaTrace::destroy();
     fs::remove(RunInfoPath());
-    fs::current_path(_previousFolder);
     std::error_code ignored;
+    if (!_previousFolder.empty()) fs::current_path(_previousFolder, ignored);
     fs::permissions(LogFolder(), fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(_traceFolder, ignored);
     fs::remove_all(_scratch, ignored);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "IniText.h"
+
 namespace prelta::platform {
 
 const char kPathSeparators[] = "\\";
@@ -42,12 +44,10 @@ bool AppDataFolder(std::string& folder)
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
                           const char* defaultValue)
 {
+    // An empty name would make Windows search win.ini in the Windows folder;
+    // no file gives what an empty file gives.
+    if (iniPath.empty()) return LookupIniValue("", section, key, defaultValue);
     char value[kBufferSize] = {};
-    // An empty name would make Windows search win.ini in the Windows folder.
-    if (iniPath.empty()) {
-        const std::string fallback(defaultValue);
-        return fallback.substr(0, kBufferSize - 1);
-    }
     const DWORD length =
         GetPrivateProfileStringA(section, key, defaultValue, value, kBufferSize, iniPath.c_str());
     value[kBufferSize - 1] = '\0';
