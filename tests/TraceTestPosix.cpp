@@ -27,6 +27,8 @@ bool RedirectAppDataFolder(const fs::path& folder)
     return setenv("XDG_DATA_HOME", folder.c_str(), 1) == 0;
 }
 
+void RestoreAppDataFolder() {}
+
 bool SystemAppDataFolder(fs::path& /*folder*/)
 {
     return false;  // it would be the user's own ~/.local/share

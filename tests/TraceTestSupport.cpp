@@ -21,7 +21,7 @@ void TraceTest::SetUp()
                ("preltatrace-" + std::to_string(ProcessId()) + "-" + test->test_suite_name() + "-" +
                 test->name());
     fs::remove_all(_scratch);
-    if (!UseAppDataFolder(_scratch / "appdata")) ASSERT_TRUE(UseSystemAppDataFolder());
+    if (!UseSystemAppDataFolder()) ASSERT_TRUE(UseAppDataFolder(_scratch / "appdata"));
     fs::create_directories(_scratch / "cwd");
     fs::remove(RunInfoPath());
     _previousFolder = fs::current_path();
@@ -31,6 +31,7 @@ void TraceTest::SetUp()
 void TraceTest::TearDown()
 {
     CPreltaTrace::destroy();
+    RestoreAppDataFolder();
     fs::remove(RunInfoPath());
     std::error_code ignored;
     if (!_previousFolder.empty()) fs::current_path(_previousFolder, ignored);
@@ -46,9 +47,10 @@ void TraceTest::WriteRunInfo(const std::string& text)
 
 bool TraceTest::UseAppDataFolder(const fs::path& folder)
 {
+    const fs::path traceFolder = folder / "Corvane" / "Tessivo";
+    fs::create_directories(traceFolder / "Log");
     if (!RedirectAppDataFolder(folder)) return false;
-    _traceFolder = folder / "Corvane" / "Tessivo";
-    fs::create_directories(LogFolder());
+    _traceFolder = traceFolder;
     return true;
 }
 

@@ -39,7 +39,8 @@ protected:
     // to folder; false where the platform does not allow it.
     bool UseAppDataFolder(const fs::path& folder);
     // Makes the trace folder and Log folder, empty, in the application-data
-    // folder the system gives; false where that folder is not the tests' own.
+    // folder the system gives; false where that folder is not the tests' own
+    // (on Linux it is the user's: the tests move it to their scratch folder).
     bool UseSystemAppDataFolder();
 
     fs::path LogFolder() const { return _traceFolder / "Log"; }
@@ -78,8 +79,9 @@ fs::path ExecutableFolder();
 fs::path LibraryFolder();
 
 // Points the library's application-data lookup at folder; false where the
-// system fixes that folder.
+// system fixes that folder. RestoreAppDataFolder undoes it where it matters.
 bool RedirectAppDataFolder(const fs::path& folder);
+void RestoreAppDataFolder();
 
 // The application-data folder as the library asks the system for it; false
 // when the tests may not write there (it is a real user's).

@@ -35,9 +35,45 @@ fs::path LibraryFolder()
     return library != nullptr ? ModuleFolder(library) : fs::path();
 }
 
-bool RedirectAppDataFolder(const fs::path& /*folder*/)
+namespace {
+
+const char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+// The prefix's own AppData entry, kept while a test has moved it.
+struct ShellFolderEntry {
+    DWORD type = REG_NONE;
+    std::string value;
+};
+ShellFolderEntry savedAppData;
+
+}  // namespace
+
+// Windows keeps the user's folders in the registry, which the shell reads on
+// every call: in the private prefix the tests may move AppData there.
+bool RedirectAppDataFolder(const fs::path& folder)
 {
-    return false;  // Windows gives the folder; the library asks nothing else
+    if (!RunningUnderWine()) return false;
+    if (savedAppData.type == REG_NONE) {
+        char value[MAX_PATH] = {};
+        DWORD size = sizeof value - 1;
+        DWORD type = REG_NONE;
+        if (RegGetValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
+                         &type, value, &size) != ERROR_SUCCESS) {
+            return false;
+        }
+        savedAppData = {type, value};
+    }
+    const std::string path = folder.string();
+    return RegSetKeyValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData", REG_SZ, path.c_str(),
+                           static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS;
+}
+
+void RestoreAppDataFolder()
+{
+    if (savedAppData.type == REG_NONE) return;
+    RegSetKeyValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData", savedAppData.type,
+                    savedAppData.value.c_str(), static_cast<DWORD>(savedAppData.value.size() + 1));
+    savedAppData = {};
 }
 
 bool SystemAppDataFolder(fs::path& folder)
