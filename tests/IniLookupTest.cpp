@@ -20,7 +20,8 @@ class IniLookupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        _folder = fs::temp_directory_path() / ("preltatrace-ini-" + std::to_string(std::random_device()()));
+        _folder = fs::temp_directory_path() /
+                  ("preltatrace-ini-" + std::to_string(std::random_device()()));
         fs::create_directories(_folder);
     }
     void TearDown() override

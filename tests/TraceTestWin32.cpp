@@ -1,6 +1,7 @@
 // The test support's Windows side. The tests run under Wine, in a prefix of
 // the build folder's own; they refuse to write into a real user's folders.
 #include <windows.h>
+
 #include <process.h>
 #include <shlobj.h>
 
@@ -37,7 +38,8 @@ fs::path LibraryFolder()
 
 namespace {
 
-const char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+const char kUserShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 // The prefix's own AppData entry, kept while a test has moved it.
 struct ShellFolderEntry {
@@ -57,8 +59,9 @@ bool RedirectAppDataFolder(const fs::path& folder)
         char value[MAX_PATH] = {};
         DWORD size = sizeof value - 1;
         DWORD type = REG_NONE;
-        if (RegGetValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                         &type, value, &size) != ERROR_SUCCESS) {
+        if (RegGetValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData",
+                         RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type, value,
+                         &size) != ERROR_SUCCESS) {
             return false;
         }
         savedAppData = {type, value};

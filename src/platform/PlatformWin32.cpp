@@ -2,6 +2,7 @@
 #include "Platform.h"
 
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include <algorithm>
