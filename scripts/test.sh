@@ -8,3 +8,15 @@ cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 scripts/test-windows.sh
+
+if command -v clang++ >/dev/null; then
+  scripts/fuzz.sh
+elif [ "${CI:-}" = "true" ]; then
+  echo "clang++ is missing: the fuzz targets cannot be built" >&2
+  exit 1
+else
+  echo "clang++ not found: fuzzing skipped"
+fi
+
+# The sanitizer builds and the Valgrind checks; PRELTATRACE_QUICK=1 leaves them out.
+[ "${PRELTATRACE_QUICK:-0}" = 1 ] || scripts/sanitize.sh

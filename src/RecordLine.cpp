@@ -1,5 +1,6 @@
 #include "RecordLine.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "TraceFileName.h"
@@ -19,7 +20,8 @@ std::size_t FormatTimestamp(const std::tm& time, char* out, std::size_t size)
     const int written = std::snprintf(out, size, "[%4d-%02d-%02d %02d:%02d:%02d]", year,
                                       time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min,
                                       time.tm_sec);
-    return written < 0 ? 0 : static_cast<std::size_t>(written);
+    if (written < 0) return 0;
+    return std::min(static_cast<std::size_t>(written), size - 1);  // what snprintf kept
 }
 
 const std::string& CRecordLine::Format(std::time_t now, int level, const std::string& tag,

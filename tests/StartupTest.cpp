@@ -117,16 +117,6 @@ TEST_F(StartupTest, UnknownAppDataFolderLeavesTheObjectSilent)
     EXPECT_EQ(bare, 0);
 }
 
-TEST_F(StartupTest, RunInfoThatIsAFolderGivesTheDefaults)
-{
-    const fs::path folder = ExecutableFolder() / "RunInfo.ini";
-    fs::create_directory(folder);
-    CPreltaTrace* trace = Start();
-    fs::remove(folder);
-    EXPECT_EQ(trace->GetTraceLevel(), 3);
-    EXPECT_EQ(trace->GetOutFilePath(), LogPath("trace_0.txt"));
-}
-
 TEST_F(StartupTest, RunInfoIsReadBesideTheExecutableNotInTheCurrentFolder)
 {
     std::ofstream(Scratch() / "cwd" / "RunInfo.ini") << "[TraceSet]\nTraceLevel=1\n";

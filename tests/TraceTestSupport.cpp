@@ -95,3 +95,16 @@ std::vector<std::string> TraceTest::ReadLines(const fs::path& file)
     if (start < content.size()) lines.push_back(content.substr(start));  // an unfinished line
     return lines;
 }
+
+std::string TraceTest::InTextMode(const std::string& bytes)
+{
+    std::string written;
+    for (const char c : bytes) {
+        if (c == '\n') {
+            written += LineEnd();
+        } else {
+            written += c;
+        }
+    }
+    return written;
+}

@@ -54,6 +54,8 @@ protected:
     static std::vector<std::string> ReadLines(const fs::path& file);
     // The record line's end as written on this platform: "\r\n" on Windows.
     static std::string LineEnd();
+    // bytes as a text-mode stream writes them: each "\n" becomes LineEnd().
+    static std::string InTextMode(const std::string& bytes);
 
 private:
     fs::path _scratch;

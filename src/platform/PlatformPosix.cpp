@@ -3,12 +3,11 @@
 
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <exception>
 #include <fstream>
-#include <iterator>
 #include <new>
 
 #include "IniText.h"
@@ -72,20 +71,27 @@ bool AppDataFolder(std::string& folder)
     return true;
 }
 
+namespace {
+
+// The whole of a regular file; empty for anything else. A folder, a FIFO or a
+// device is never read, so start-up can neither throw nor wait on one.
+std::string ReadRegularFile(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
+    std::ifstream file(path, std::ios::binary);
+    std::string text(static_cast<std::size_t>(info.st_size), '\0');
+    file.read(&text[0], static_cast<std::streamsize>(text.size()));  // reports errors by state
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return text;
+}
+
+}  // namespace
+
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
                           const char* defaultValue)
 {
-    std::ifstream file(iniPath, std::ios::binary);
-    std::string text;
-    try {
-        if (file.is_open()) {
-            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        }
-    } catch (const std::exception&) {
-        // A folder opens, and reading it throws: that too gives the default.
-        text.clear();
-    }
-    return LookupIniValue(text, section, key, defaultValue);
+    return LookupIniValue(ReadRegularFile(iniPath), section, key, defaultValue);
 }
 
 void* CreateRecursiveMutex()

@@ -1,0 +1,91 @@
+// Fuzzes the record line: level, tag, source file, line number and text come
+// from the input, the time is one of a few fixed instants, and the line must
+// equal the one assembled here field by field. One CRecordLine serves every
+// input, as one trace object's does, so reuse of its buffer is exercised too.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "RecordLine.h"
+
+namespace {
+
+struct Instant {
+    std::time_t time;
+    const char* stamp;  // in UTC
+};
+
+const Instant kInstants[] = {
+    {1214903107, "[2008-07-01 09:05:07]"},
+    {0, "[1970-01-01 00:00:00]"},
+    {951782400, "[2000-02-29 00:00:00]"},
+    {4102444799, "[2099-12-31 23:59:59]"},
+};
+
+std::string LevelName(int level)
+{
+    switch (level) {
+        case 1:
+            return "CRIT";
+        case 2:
+            return "ERRO";
+        case 3:
+            return "WARN";
+        case 4:
+            return "INFO";
+        default:
+            return std::to_string(level);
+    }
+}
+
+std::string BaseName(const std::string& path)
+{
+    const std::size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Mostly the levels a host uses, sometimes any int.
+int ConsumeLevel(FuzzedDataProvider& input)
+{
+    const std::uint8_t pick = input.ConsumeIntegral<std::uint8_t>();
+    return pick < 192 ? static_cast<int>(pick % 7) - 1 : input.ConsumeIntegral<int>();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("TZ", "UTC", 1);
+    tzset();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static CRecordLine record;
+    FuzzedDataProvider input(data, size);
+    const Instant& when = input.PickValueInArray(kInstants);
+    const int level = ConsumeLevel(input);
+    const int line = input.ConsumeIntegral<int>();
+    const std::string tag = input.ConsumeRandomLengthString();
+    const std::string sourceFile = input.ConsumeRandomLengthString();
+    const std::string text = input.ConsumeRemainingBytesAsString();
+
+    const std::string want = std::string(when.stamp) + " " + LevelName(level) + " " + tag + " " +
+                             BaseName(sourceFile) + "(line " + std::to_string(line) +
+                             "):  " + text + "\n";
+    const std::string got = record.Format(when.time, level, tag, sourceFile, line, text);
+    record.Trim();
+    if (got != want) {
+        std::fprintf(stderr, "record line differs\n  got  \"%s\"\n  want \"%s\"\n", got.c_str(),
+                     want.c_str());
+        std::abort();
+    }
+    return 0;
+}

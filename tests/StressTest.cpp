@@ -1,0 +1,196 @@
+// Eight threads trace numbered records at mixed levels through more than
+// twenty file switches; a reader then checks every trace file line by line.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TraceTestSupport.h"
+
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int kCallsPerThread = 16000;
+// The default configured level 3 writes levels 1, 2 and 3; 0, 4 and 5 are
+// filtered. Every thread cycles through all six, so half its calls write.
+constexpr std::array<int, 6> kLevelCycle = {1, 4, 2, 0, 3, 5};
+constexpr int kMax = CPreltaTrace::FILE_MAX_RECORD_COUNT;
+
+int LevelOf(int record)
+{
+    return kLevelCycle[static_cast<std::size_t>(record) % kLevelCycle.size()];
+}
+
+bool IsWritten(int record)
+{
+    const int level = LevelOf(record);
+    return level >= 1 && level <= 3;
+}
+
+int WrittenPerThread()
+{
+    int written = 0;
+    for (int i = 0; i < kCallsPerThread; ++i) written += IsWritten(i) ? 1 : 0;
+    return written;
+}
+
+// A text whose length and bytes depend on the record, so that a torn or
+// interleaved line cannot pass for a whole one.
+std::string TextOf(int thread, int record)
+{
+    const std::size_t length = static_cast<std::size_t>((record * 7 + thread * 13) % 181);
+    return "thread " + std::to_string(thread) + " record " + std::to_string(record) + " " +
+           std::string(length, static_cast<char>('a' + (record + thread) % 26));
+}
+
+std::string TagOf(int thread)
+{
+    return "T" + std::to_string(thread);
+}
+
+void TraceThread(CPreltaTrace* trace, int thread)
+{
+    for (int i = 0; i < kCallsPerThread; ++i) {
+        trace->Traceout(LevelOf(i), TagOf(thread), "C:\\src\\stress\\stress.cpp", i,
+                        TextOf(thread, i));
+    }
+}
+
+const char* LevelName(int level)
+{
+    static const char* const kNames[] = {"", "CRIT", "ERRO", "WARN", "INFO"};
+    return kNames[level];
+}
+
+// The line of a record without its timestamp.
+std::string ExpectedBody(int thread, int record)
+{
+    return std::string(LevelName(LevelOf(record))) + " " + TagOf(thread) + " stress.cpp(line " +
+           std::to_string(record) + "):  " + TextOf(thread, record);
+}
+
+// "[YYYY-MM-DD hh:mm:ss] " with digits where the format has them.
+bool HasTimestamp(const std::string& line)
+{
+    static const std::string kPattern = "[dddd-dd-dd dd:dd:dd] ";
+    if (line.size() < kPattern.size()) return false;
+    for (std::size_t i = 0; i < kPattern.size(); ++i) {
+        const bool ok =
+            kPattern[i] == 'd' ? (line[i] >= '0' && line[i] <= '9') : line[i] == kPattern[i];
+        if (!ok) return false;
+    }
+    return true;
+}
+
+struct Origin {
+    int thread = -1;
+    int record = -1;
+};
+
+// Reads the thread from the tag and the record from the line number.
+bool ParseOrigin(const std::string& line, Origin& origin)
+{
+    const std::size_t tag = line.find(" T", 22);
+    const std::size_t number = line.find("(line ");
+    if (tag == std::string::npos || number == std::string::npos) return false;
+    origin.thread = std::atoi(line.c_str() + tag + 2);
+    origin.record = std::atoi(line.c_str() + number + 6);
+    return origin.thread >= 0 && origin.thread < kThreads && origin.record >= 0 &&
+           origin.record < kCallsPerThread;
+}
+
+class StressTest : public TraceTest
+{
+protected:
+    // Checks each line of one file and marks its record as seen; records of a
+    // thread must come in the order the thread traced them.
+    void CheckFile(const fs::path& file)
+    {
+        for (const std::string& line : ReadLines(file)) {
+            Origin origin;
+            ASSERT_TRUE(HasTimestamp(line)) << file << ": " << line;
+            ASSERT_TRUE(ParseOrigin(line, origin)) << file << ": " << line;
+            EXPECT_TRUE(IsWritten(origin.record)) << "filtered record written: " << line;
+            EXPECT_EQ(line.substr(22), ExpectedBody(origin.thread, origin.record)) << file;
+            int& seen = _seen[origin.thread][origin.record];
+            EXPECT_EQ(seen, 0) << "written twice: " << line;
+            ++seen;
+            EXPECT_GT(origin.record, _last[origin.thread]) << "out of order: " << line;
+            _last[origin.thread] = origin.record;
+        }
+    }
+
+    std::vector<std::vector<int>> _seen =
+        std::vector<std::vector<int>>(kThreads, std::vector<int>(kCallsPerThread, 0));
+    std::vector<int> _last = std::vector<int>(kThreads, -1);
+};
+
+TEST_F(StressTest, EveryRecordLandsOnceWholeAndInOrderAcrossSwitches)
+{
+    const int written = kThreads * WrittenPerThread();
+    const int fullFiles = written / kMax;
+    ASSERT_GE(written, 60000);
+    ASSERT_GE(fullFiles, 20);  // switches made while tracing
+
+    CPreltaTrace* trace = Start();
+    // The accessors are read meanwhile, while the switches change the path.
+    std::atomic<bool> tracing{true};
+    std::thread reader([&] {
+        const std::string prefix = LogPath("trace_");
+        while (tracing) {
+            const std::string path = trace->GetOutFilePath();
+            ASSERT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
+            ASSERT_EQ(trace->GetTraceLevel(), 3);
+        }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(TraceThread, trace, t);
+    for (std::thread& thread : threads) thread.join();
+    tracing = false;
+    reader.join();
+    const std::string lastPath = trace->GetOutFilePath();
+    CPreltaTrace::destroy();
+
+    // trace_0 ... trace_9, trace_A ... trace_F, trace_10 ...: nothing else.
+    std::vector<std::string> expectedNames;
+    const int files = fullFiles + (written % kMax != 0 ? 1 : 0);
+    for (int n = 0; n < files; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "trace_%X.txt", static_cast<unsigned>(n));
+        expectedNames.push_back(name);
+    }
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(LogFolder())) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> sortedExpected = expectedNames;
+    std::sort(sortedExpected.begin(), sortedExpected.end());
+    ASSERT_EQ(names, sortedExpected);
+    EXPECT_EQ(lastPath, LogPath(expectedNames.back()));
+
+    for (int n = 0; n < files; ++n) {
+        const fs::path file = LogPath(expectedNames[n]);
+        const std::size_t lines = ReadLines(file).size();
+        const bool last = n == files - 1;
+        EXPECT_EQ(lines, static_cast<std::size_t>(last ? written - fullFiles * kMax : kMax))
+            << file;
+        CheckFile(file);
+        if (HasFatalFailure()) return;
+    }
+    int missing = 0;
+    std::string firstMissing;
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kCallsPerThread; ++i) {
+            if (!IsWritten(i) || _seen[t][i] != 0) continue;
+            if (missing++ == 0)
+                firstMissing = "thread " + std::to_string(t) + " record " + std::to_string(i);
+        }
+    }
+    EXPECT_EQ(missing, 0) << "first missing: " << firstMissing;
+}
+
+}  // namespace
