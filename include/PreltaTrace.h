@@ -47,9 +47,10 @@ private:
     void OpenFileToAppend();
     int GetFileSize(const std::string& path);
 
+    void TraceoutLocked(int level, const std::string& tag, const std::string& sourceFile,
+                        int line, const std::string& text);
     void WriteRecord(int level, const std::string& tag, const std::string& sourceFile,
                      int line, const std::string& text);
-    bool Passes(int level) const;
 
     // Atomic so that a record the filter drops is decided without the lock.
     std::atomic<int> _traceLevel;

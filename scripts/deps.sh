@@ -5,7 +5,8 @@
 # programs) for the Windows build.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev clang libclang-rt-14-dev valgrind)
+packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libspdlog-dev clang libclang-rt-14-dev
+  valgrind)
 if [ "${1:-}" = "--windows" ]; then
   shift
   packages+=(g++-mingw-w64-x86-64-posix wine wine64)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 #include "TraceFileName.h"
 #include "platform/Platform.h"
@@ -9,8 +11,42 @@
 namespace {
 
 constexpr std::size_t kKeptBufferCapacity = 64 * 1024;
-const char* const kLevelNames[] = {"", "CRIT", "ERRO", "WARN", "INFO"};
+constexpr std::string_view kLevelNames[] = {"", "CRIT", "ERRO", "WARN", "INFO"};
 constexpr int kLastNamedLevel = 4;
+constexpr std::string_view kLineOpener = "(line ";
+constexpr std::string_view kLineCloser = "):  ";
+// Room for any int in decimal: a sign and ten digits.
+constexpr std::size_t kDecimalSize = 11;
+
+// value in decimal as a stream writes an int, in digits, which the result views.
+std::string_view Decimal(int value, char (&digits)[kDecimalSize])
+{
+    char* const end = digits + kDecimalSize;
+    char* first = end;
+    // Work in unsigned so that INT_MIN negates without overflow.
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--first = '-';
+    return std::string_view(first, static_cast<std::size_t>(end - first));
+}
+
+// Levels without a name are written as their number, so a record never reads
+// past the name table.
+std::string_view LevelName(int level, char (&digits)[kDecimalSize])
+{
+    if (level >= 1 && level <= kLastNamedLevel) return kLevelNames[level];
+    return Decimal(level, digits);
+}
+
+char* Put(char* out, std::string_view piece)
+{
+    std::memcpy(out, piece.data(), piece.size());
+    return out + piece.size();
+}
 
 }  // namespace
 
@@ -32,53 +68,33 @@ const std::string& CRecordLine::Format(std::time_t now, int level, const std::st
         _stampLength = FormatTimestamp(prelta::platform::LocalTime(now), _stamp, sizeof _stamp);
         _stampSecond = now;
     }
-    _buffer.assign(_stamp, _stampLength);
-    _buffer += ' ';
-    AppendLevelName(level);
-    _buffer += ' ';
-    _buffer += tag;
-    _buffer += ' ';
-    AppendSourceFileName(sourceFile);
-    _buffer.append("(line ", 6);
-    AppendDecimal(line);
-    _buffer.append("):  ", 4);
-    _buffer += text;
-    _buffer += '\n';
+    char levelDigits[kDecimalSize];
+    const std::string_view levelName = LevelName(level, levelDigits);
+    char lineDigits[kDecimalSize];
+    const std::string_view lineNumber = Decimal(line, lineDigits);
+    const std::string_view fileName =
+        std::string_view(sourceFile).substr(prelta::FileNameStart(sourceFile));
+
+    // The whole length first, so the pieces are copied straight into place.
+    _buffer.resize(_stampLength + 1 + levelName.size() + 1 + tag.size() + 1 + fileName.size() +
+                   kLineOpener.size() + lineNumber.size() + kLineCloser.size() + text.size() + 1);
+    char* out = &_buffer[0];
+    out = Put(out, std::string_view(_stamp, _stampLength));
+    *out++ = ' ';
+    out = Put(out, levelName);
+    *out++ = ' ';
+    out = Put(out, tag);
+    *out++ = ' ';
+    out = Put(out, fileName);
+    out = Put(out, kLineOpener);
+    out = Put(out, lineNumber);
+    out = Put(out, kLineCloser);
+    out = Put(out, text);
+    *out = '\n';
     return _buffer;
 }
 
 void CRecordLine::Trim()
 {
     if (_buffer.capacity() > kKeptBufferCapacity) std::string().swap(_buffer);
-}
-
-// Levels without a name are written as their number, so a record never reads
-// past the name table.
-void CRecordLine::AppendLevelName(int level)
-{
-    if (level >= 1 && level <= kLastNamedLevel) {
-        _buffer.append(kLevelNames[level], 4);
-    } else {
-        AppendDecimal(level);
-    }
-}
-
-void CRecordLine::AppendSourceFileName(const std::string& sourceFile)
-{
-    _buffer.append(sourceFile, prelta::FileNameStart(sourceFile), std::string::npos);
-}
-
-void CRecordLine::AppendDecimal(int value)
-{
-    char digits[12];
-    char* end = digits + sizeof digits;
-    char* first = end;
-    // Work in unsigned so that INT_MIN negates without overflow.
-    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    do {
-        *--first = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *--first = '-';
-    _buffer.append(first, static_cast<std::size_t>(end - first));
 }

@@ -19,10 +19,6 @@ public:
     void Trim();
 
 private:
-    void AppendLevelName(int level);
-    void AppendSourceFileName(const std::string& sourceFile);
-    void AppendDecimal(int value);
-
     std::string _buffer;
     std::time_t _stampSecond = -1;
     char _stamp[48] = {};

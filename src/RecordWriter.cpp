@@ -7,33 +7,49 @@
 #include "TraceFileName.h"
 #include "TraceLock.h"
 
+namespace {
+
+// Whether the level filter lets a record of level through.
+bool Passes(int level, const std::atomic<int>& traceLevel)
+{
+    return level != 0 && level <= traceLevel.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
 void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string& sourceFile,
                             int line, const std::string& text)
 {
     // A record the filter drops needs the lock only when a switch is due, so
-    // dropped records neither wait for nor slow down the writers.
-    if (!Passes(level) &&
+    // dropped records neither wait for nor slow down the writers. Kept apart
+    // from the locked part so that this test costs a dropped record no more
+    // than a few instructions.
+    if (!Passes(level, _traceLevel) &&
         _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) {
         return;
     }
+    TraceoutLocked(level, tag, sourceFile, line, text);
+}
 
+// The record path proper: lock, switch check, filter, format, write, count.
+void CPreltaTrace::TraceoutLocked(int level, const std::string& tag, const std::string& sourceFile,
+                                  int line, const std::string& text)
+{
     CTraceLock lock(_fileLock);
     if (_recordCount.load(std::memory_order_relaxed) >= FILE_MAX_RECORD_COUNT) {
         SwitchFile();
         OpenFileAndTrunc();
     }
-    if (!Passes(level) || _outFile.fail() || !_outFile.is_open()) return;
+    if (!Passes(level, _traceLevel) || _outFile.fail() || !_outFile.is_open()) return;
     WriteRecord(level, tag, sourceFile, line, text);
     _recordCount.store(_recordCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-bool CPreltaTrace::Passes(int level) const
-{
-    return level != 0 && level <= _traceLevel.load(std::memory_order_relaxed);
-}
-
 // One write and one flush of the whole line. A failed write fails the stream,
 // which silences the object; a line that cannot even be built is dropped.
+// The stream keeps its buffer although every line is flushed at once: the
+// flush hands the line to the system in one write(2), where an unbuffered
+// stream would use writev(2), which the kernel serves more slowly.
 void CPreltaTrace::WriteRecord(int level, const std::string& tag, const std::string& sourceFile,
                                int line, const std::string& text)
 {

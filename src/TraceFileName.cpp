@@ -6,10 +6,33 @@
 #include "platform/Platform.h"
 
 namespace prelta {
+
+namespace {
+
+// Which bytes separate path components, so that a scan looks at each byte
+// once: every record cuts its source file name with it.
+struct SeparatorSet {
+    bool contains[256] = {};
+    SeparatorSet()
+    {
+        for (const char* separator = platform::kPathSeparators; *separator != '\0'; ++separator) {
+            contains[static_cast<unsigned char>(*separator)] = true;
+        }
+    }
+};
+
+}  // namespace
+
 std::size_t FileNameStart(const std::string& path)
 {
-    const std::size_t separator = path.find_last_of(platform::kPathSeparators);
-    return separator == std::string::npos ? 0 : separator + 1;
+    static const SeparatorSet separators;
+    const char* const begin = path.data();
+    for (const char* end = begin + path.size(); end != begin; --end) {
+        if (separators.contains[static_cast<unsigned char>(end[-1])]) {
+            return static_cast<std::size_t>(end - begin);
+        }
+    }
+    return 0;
 }
 
 std::string NextTraceFilePath(const std::string& path)
@@ -18,7 +41,8 @@ std::string NextTraceFilePath(const std::string& path)
     const std::size_t underscore = path.rfind('_');
     if (underscore == std::string::npos || underscore < nameStart) return path;
     const std::size_t dot = path.rfind('.');
-    const std::size_t numberEnd = (dot == std::string::npos || dot < underscore) ? path.size() : dot;
+    const std::size_t numberEnd =
+        (dot == std::string::npos || dot < underscore) ? path.size() : dot;
     const std::string_view number =
         std::string_view(path).substr(underscore + 1, numberEnd - underscore - 1);
     return path.substr(0, underscore + 1) + FormatHex(ParseHex(number) + 1u) + ".txt";

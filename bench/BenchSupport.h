@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+class CPreltaTrace;
+
+// What every benchmark shares: one record's fields, its line as the library
+// writes it, and a scratch folder that is removed when the process ends.
+namespace bench {
+
+constexpr int kWrittenLevel = 3;  // WARN, passes the library's default level 3
+constexpr int kDroppedLevel = 4;  // INFO, dropped by it
+
+struct Record {
+    std::string tag;
+    std::string sourceFile;
+    int line;
+    std::string text;
+};
+
+const Record& SampleRecord();
+
+// SampleRecord's line as the library writes it, stamped with the current
+// local time: 80 bytes with its newline.
+std::string SampleLine();
+
+// The record's source file name without its folders.
+std::string SampleFileName();
+
+// A fresh folder under the system's temporary folder, made on first use.
+const std::filesystem::path& ScratchFolder();
+
+// Points the trace library at a trace folder inside the scratch folder and
+// returns the process's trace object, started on the first call.
+CPreltaTrace* TraceObject();
+
+// Calls a function over and over on a thread of its own until stopped.
+class BackgroundLoop
+{
+public:
+    void Start(std::function<void()> body);
+    void Stop();
+
+private:
+    std::atomic<bool> _running{false};
+    std::thread _thread;
+};
+
+}  // namespace bench

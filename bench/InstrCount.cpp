@@ -1,0 +1,65 @@
+// Writes a fixed number of records one way, for counting instructions under
+// callgrind. Usage: preltatrace_instr_count floor|spdlog|preltatrace|dropped COUNT
+// Two runs with different counts give the instructions per record as the
+// difference of their totals over the difference of their counts.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Baselines.h"
+#include "PreltaTrace.h"
+
+namespace {
+
+void WriteFloor(long count)
+{
+    const int file = bench::OpenFloorFile(bench::ScratchFolder() / "floor.txt");
+    const std::string line = bench::SampleLine();
+    for (long i = 0; i < count; ++i) bench::WriteFloorLine(file, line);
+    close(file);
+}
+
+void WriteSpdlog(long count)
+{
+    auto logger = bench::MakeSpdlogLogger(bench::ScratchFolder() / "spdlog.txt");
+    for (long i = 0; i < count; ++i) {
+        bench::SpdlogRecord(*logger, spdlog::level::warn, bench::SampleRecord());
+    }
+}
+
+void Trace(long count, int level)
+{
+    CPreltaTrace* trace = bench::TraceObject();
+    const bench::Record& record = bench::SampleRecord();
+    for (long i = 0; i < count; ++i) {
+        trace->Traceout(level, record.tag, record.sourceFile, record.line, record.text);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s floor|spdlog|preltatrace|dropped COUNT\n", argv[0]);
+        return 2;
+    }
+    const char* way = argv[1];
+    const long count = std::atol(argv[2]);
+    bench::TraceObject();  // the same start-up cost in every run
+    if (std::strcmp(way, "floor") == 0) {
+        WriteFloor(count);
+    } else if (std::strcmp(way, "spdlog") == 0) {
+        WriteSpdlog(count);
+    } else if (std::strcmp(way, "preltatrace") == 0) {
+        Trace(count, bench::kWrittenLevel);
+    } else if (std::strcmp(way, "dropped") == 0) {
+        Trace(count, bench::kDroppedLevel);
+    } else {
+        std::fprintf(stderr, "unknown way: %s\n", way);
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Prints one table from a Google Benchmark JSON file written by
+preltatrace_bench: ns per record (the median of the repetitions) for every
+case and way of writing, the library's ratio to the raw-write floor and
+spdlog's ratio to the library, with the target each case aims at."""
+import json
+import sys
+
+WAYS = ["floor", "ofstream", "spdlog", "preltatrace"]
+THREADS = {"written_1t": 1, "written_4t": 4, "dropped_1t": 1, "dropped_4t_busy": 4,
+           "switch_1t": 1}
+
+
+def load(path):
+    """{(case, way): ns per record}. Written cases count records of all threads
+    together (the inverse of total throughput); dropped cases give the time of
+    one call on one thread."""
+    with open(path) as f:
+        data = json.load(f)
+    results = {}
+    counters = {}
+    for run in data["benchmarks"]:
+        if run.get("aggregate_name", "median") != "median" or "items_per_second" not in run:
+            continue
+        case, way = run["run_name"].split("/")[:2]
+        ns = 1e9 / run["items_per_second"]
+        if case.startswith("dropped"):
+            ns *= THREADS[case]
+        results[(case, way)] = ns
+        counters[(case, way)] = run
+    return results, counters
+
+
+def fmt_ns(value):
+    return "-" if value is None else (f"{value:.2f}" if value < 100 else f"{value:.0f}")
+
+
+def fmt_ratio(value):
+    return "-" if value is None else f"{value:.2f}"
+
+
+def main():
+    r, counters = load(sys.argv[1])
+    ns = lambda case, way: r.get((case, way))
+    lib = lambda case: ns(case, "preltatrace")
+
+    def ratio(a, b):
+        return None if a is None or b is None else a / b
+
+    rows = []
+
+    def row(label, case, target, met):
+        to_floor = ratio(lib(case), ns(case, "floor"))
+        spdlog_over = ratio(ns(case, "spdlog"), lib(case))
+        rows.append([label] + [fmt_ns(ns(case, w)) for w in WAYS] +
+                    [fmt_ratio(to_floor), fmt_ratio(spdlog_over), target,
+                     "?" if met is None else ("met" if met else "MISSED")])
+
+    def check(*conditions):
+        return None if any(c is None for c in conditions) else all(conditions)
+
+    w1, w4 = "written_1t", "written_4t"
+    row("written, 1 thread", w1, "<=1.10 floor, >=1.35 spdlog",
+        check(ratio(lib(w1), ns(w1, "floor")) and ratio(lib(w1), ns(w1, "floor")) <= 1.10,
+              ratio(ns(w1, "spdlog"), lib(w1)) and ratio(ns(w1, "spdlog"), lib(w1)) >= 1.35))
+    row("written, 4 threads (total)", w4, "<=1.00 floor, >=1.2 spdlog",
+        check(ratio(lib(w4), ns(w4, "floor")) and ratio(lib(w4), ns(w4, "floor")) <= 1.0,
+              ratio(ns(w4, "spdlog"), lib(w4)) and ratio(ns(w4, "spdlog"), lib(w4)) >= 1.2))
+    d1, d4 = "dropped_1t", "dropped_4t_busy"
+    row("dropped, 1 thread (floor: empty call)", d1, "<2 ns, >=5 spdlog",
+        check(lib(d1) and lib(d1) < 2.0,
+              ratio(ns(d1, "spdlog"), lib(d1)) and ratio(ns(d1, "spdlog"), lib(d1)) >= 5))
+    row("dropped, 4 threads + 1 writer, per call", d4, "<=1.5 x dropped 1 thread",
+        check(ratio(lib(d4), lib(d1)) and ratio(lib(d4), lib(d1)) <= 1.5))
+    switch = counters.get(("switch_1t", "preltatrace"), {})
+    percent = switch.get("switch_percent")
+    if "record_ns" in switch:
+        r[("switch_1t", "preltatrace")] = switch["record_ns"]
+    row("written, 1 thread, switch cost", "switch_1t",
+        "switch <=3%: " + (f"{percent:+.2f}% ({switch['switch_ns_per_record']:.1f} ns/record)"
+                           if percent is not None else "?"),
+        check(None if percent is None else percent <= 3))
+
+    header = ["case (ns/record)", "floor", "ofstream", "spdlog", "PreltaTrace",
+              "PT/floor", "spdlog/PT", "target", ""]
+    widths = [max(len(str(line[i])) for line in rows + [header]) for i in range(len(header))]
+    for line in [header] + rows:
+        cells = [str(c).ljust(w) if i in (0, 7, 8) else str(c).rjust(w)
+                 for i, (c, w) in enumerate(zip(line, widths))]
+        print("| " + " | ".join(cells) + " |")
+        if line is header:
+            print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+
+
+if __name__ == "__main__":
+    main()

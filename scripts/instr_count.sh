@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Counts the user-space instructions per record with callgrind: each way of
+# writing runs twice with different record counts, and the difference of the
+# totals over the difference of the counts leaves out start-up and exit.
+# Usage: scripts/instr_count.sh [--no-build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${1:-}" != "--no-build" ]; then
+  scripts/deps.sh valgrind
+  cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRELTATRACE_BUILD_TESTS=OFF \
+    -DPRELTATRACE_BUILD_EXAMPLES=OFF -DPRELTATRACE_BUILD_BENCH=ON >/dev/null
+  cmake --build build-bench >/dev/null
+fi
+
+program=build-bench/bench/bin/preltatrace_instr_count
+few=6000     # two file switches
+many=36000   # twelve, so the difference holds ten: a switch every 3000 records
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+instructions() {  # way count
+  valgrind --tool=callgrind --callgrind-out-file="$scratch/out" "$program" "$1" "$2" \
+    2>"$scratch/log"
+  sed -n 's/^summary: *//p' "$scratch/out"
+}
+
+printf '%-34s %s\n' "callgrind, $((many - few)) records" "instructions/record"
+for way in floor spdlog preltatrace dropped; do
+  low=$(instructions "$way" "$few")
+  high=$(instructions "$way" "$many")
+  case "$way" in
+    floor) label="floor (write(2) loop)" ;;
+    spdlog) label="spdlog, written" ;;
+    preltatrace) label="PreltaTrace, written (target <= 400)" ;;
+    dropped) label="PreltaTrace, dropped" ;;
+  esac
+  awk -v label="$label" -v low="$low" -v high="$high" -v n=$((many - few)) \
+    'BEGIN { printf "%-38s %8.0f\n", label, (high - low) / n }'
+done
