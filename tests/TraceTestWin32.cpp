@@ -23,6 +23,16 @@ fs::path ModuleFolder(HMODULE module)
     return fs::path(std::string(path, length)).parent_path();
 }
 
+const char kUserShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+// The prefix's own AppData entry, kept while a test has moved it.
+struct ShellFolderEntry {
+    DWORD type = REG_NONE;
+    std::string value;
+};
+ShellFolderEntry savedAppData;
+
 }  // namespace
 
 fs::path ExecutableFolder()
@@ -35,20 +45,6 @@ fs::path LibraryFolder()
     const HMODULE library = GetModuleHandleA("PreltaTrace.dll");
     return library != nullptr ? ModuleFolder(library) : fs::path();
 }
-
-namespace {
-
-const char kUserShellFolders[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
-
-// The prefix's own AppData entry, kept while a test has moved it.
-struct ShellFolderEntry {
-    DWORD type = REG_NONE;
-    std::string value;
-};
-ShellFolderEntry savedAppData;
-
-}  // namespace
 
 // Windows keeps the user's folders in the registry, which the shell reads on
 // every call: in the private prefix the tests may move AppData there.
