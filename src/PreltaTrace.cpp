@@ -30,10 +30,10 @@ CPreltaTrace* CPreltaTrace::instance(const std::string& name)
     if (existing != nullptr) return existing;
 
     auto* created = new CPreltaTrace(name);
-    // Published before start-up: a thread that gets it now waits in Traceout
-    // for the lock that start-up holds.
-    _instance.store(created, std::memory_order_release);
+    // Locked before it is published: a thread that gets it now waits in
+    // Traceout until start-up has opened the file.
     CTraceLock lock(created->_fileLock);
+    _instance.store(created, std::memory_order_release);
     created->init();
     return created;
 }

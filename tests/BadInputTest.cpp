@@ -71,6 +71,7 @@ const std::string kNothing;  // expected when the record is filtered out
 TEST_F(BadInputTest, RecordFields)
 {
     const std::string slashes = SlashSeparates() ? "" : "//";
+    const std::string lastSlash = SlashSeparates() ? "" : "/";
     const struct {
         const char* name;
         int configured;
@@ -108,7 +109,7 @@ TEST_F(BadInputTest, RecordFields)
         {"source file \\\\\\", 3, 1, "T", "\\\\\\", 1, "x", " CRIT T (line 1):  x\n"},
         {"source file C:\\", 3, 1, "T", "C:\\", 1, "x", " CRIT T (line 1):  x\n"},
         {"source file //", 3, 1, "T", "//", 1, "x", " CRIT T " + slashes + "(line 1):  x\n"},
-        {"source file \\/\\/", 3, 1, "T", "\\/\\/", 1, "x", " CRIT T (line 1):  x\n"},
+        {"source file \\/\\/", 3, 1, "T", "\\/\\/", 1, "x", " CRIT T " + lastSlash + "(line 1):  x\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,9 +117,7 @@ TEST_F(BadInputTest, RecordFields)
         trace->SetTraceLevel(c.configured);
         trace->Traceout(c.level, c.tag, c.sourceFile, c.line, c.text);
         const std::string written = WrittenAfterTimestamp();
-        const std::string expected =
-            c.written.empty() ? c.written : c.written.substr(0, c.written.size() - 1) + LineEnd();
-        EXPECT_EQ(written, expected);
+        EXPECT_EQ(written, InTextMode(c.written));
         EXPECT_EQ(CPreltaTraceTestAccess::RecordCount(*trace), c.written.empty() ? 0 : 1);
         CPreltaTrace::destroy();
     }

@@ -94,6 +94,7 @@ TEST_F(FileSwitchTest, UnderscoreInAFolderStaysInTheLogFolder)
     WriteRunInfo("[TraceSet]\nTracePath=Log\\plain.txt\n");
     CPreltaTrace* trace = Start();
     const std::string path = trace->GetOutFilePath();
+    EXPECT_EQ(path, LogPath("plain.txt"));
     TraceNumbered(trace, 0, kMax + 1);
     EXPECT_EQ(trace->GetOutFilePath(), path);
     EXPECT_EQ(ReadLines(path).size(), 1u);

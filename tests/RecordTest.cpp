@@ -1,4 +1,6 @@
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <regex>
 
 #include "TraceTestSupport.h"
@@ -9,8 +11,7 @@ using RecordTest = TraceTest;
 
 std::string LocalStamp(std::time_t now)
 {
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = LocalTimeOf(now);
     char text[32];
     std::strftime(text, sizeof text, "[%Y-%m-%d %H:%M:%S]", &local);
     return text;
@@ -31,6 +32,52 @@ TEST_F(RecordTest, LineHoldsEveryFieldInOrder)
         << line;
     const std::string stamp = line.substr(0, 21);
     EXPECT_TRUE(stamp == LocalStamp(before) || stamp == LocalStamp(after)) << stamp;
+}
+
+std::string FileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The file is written in text mode: every "\n", the record's own and any in
+// its text, ends a line the platform's way.
+TEST_F(RecordTest, LinesEndThePlatformsWay)
+{
+    CPreltaTrace* trace = Start();
+    trace->Traceout(1, "T", "f", 1, "x");
+    trace->Traceout(1, "T", "f", 2, "two\nlines");
+    const std::string bytes = FileBytes(LogPath("trace_0.txt"));
+    const std::string first = " CRIT T f(line 1):  x" + LineEnd();
+    const std::string second = " CRIT T f(line 2):  two" + LineEnd() + "lines" + LineEnd();
+    const std::size_t stamp = 21;
+    ASSERT_EQ(bytes.size(), stamp + first.size() + stamp + second.size()) << bytes;
+    EXPECT_EQ(bytes.substr(stamp, first.size()), first);
+    EXPECT_EQ(bytes.substr(stamp + first.size() + stamp), second);
+}
+
+// A viewer or log shipper opens the live file while the library writes it,
+// reads what is there and follows what comes after.
+TEST_F(RecordTest, LiveFileCanBeFollowedByAReader)
+{
+    CPreltaTrace* trace = Start();
+    TraceNumbered(trace, 0, 2);
+    FileFollower follower(LogPath("trace_0.txt"));
+    ASSERT_TRUE(follower.IsOpen());
+    const std::string first = follower.ReadNew();
+    EXPECT_NE(first.find("record 1" + LineEnd()), std::string::npos) << first;
+
+    TraceNumbered(trace, 2, 1);
+    const std::string added = follower.ReadNew();
+    EXPECT_EQ(added.substr(21), " CRIT NUM num.cpp(line 2):  record 2" + LineEnd());
+
+    // A reader through the C++ library's streams does not hold the writer up either.
+    std::ifstream viewer(LogPath("trace_0.txt"));
+    ASSERT_TRUE(viewer.is_open());
+    TraceNumbered(trace, 3, 1);
+    int viewed = 0;
+    for (std::string line; std::getline(viewer, line);) ++viewed;
+    EXPECT_EQ(viewed, 4);
 }
 
 TEST_F(RecordTest, EveryRecordIsOnDiskWhenTraceoutReturns)

@@ -1,10 +1,5 @@
 #include "TraceTestSupport.h"
 
-#include <pwd.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -16,28 +11,17 @@ fs::path RunInfoPath()
     return ExecutableFolder() / "RunInfo.ini";
 }
 
-// Points the library's application-data lookup at folder.
-bool RedirectAppData(const fs::path& folder)
-{
-    return setenv("XDG_DATA_HOME", folder.c_str(), 1) == 0;
-}
-
 }  // namespace
-
-fs::path ExecutableFolder()
-{
-    return fs::read_symlink("/proc/self/exe").parent_path();
-}
 
 void TraceTest::SetUp()
 {
     CPreltaTrace::destroy();
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     _scratch = fs::temp_directory_path() /
-               ("preltatrace-" + std::to_string(getpid()) + "-" + test->test_suite_name() + "-" +
+               ("preltatrace-" + std::to_string(ProcessId()) + "-" + test->test_suite_name() + "-" +
                 test->name());
     fs::remove_all(_scratch);
-    ASSERT_TRUE(UseAppDataFolder(_scratch / "appdata"));
+    if (!UseSystemAppDataFolder()) ASSERT_TRUE(UseAppDataFolder(_scratch / "appdata"));
     fs::create_directories(_scratch / "cwd");
     fs::remove(RunInfoPath());
     _previousFolder = fs::current_path();
@@ -47,10 +31,12 @@ void TraceTest::SetUp()
 void TraceTest::TearDown()
 {
     CPreltaTrace::destroy();
+    RestoreAppDataFolder();
     fs::remove(RunInfoPath());
-    fs::current_path(_previousFolder);
     std::error_code ignored;
+    if (!_previousFolder.empty()) fs::current_path(_previousFolder, ignored);
     fs::permissions(LogFolder(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(_traceFolder, ignored);
     fs::remove_all(_scratch, ignored);
 }
 
@@ -61,8 +47,19 @@ void TraceTest::WriteRunInfo(const std::string& text)
 
 bool TraceTest::UseAppDataFolder(const fs::path& folder)
 {
-    if (!RedirectAppData(folder)) return false;
-    _traceFolder = folder / "Corvane" / "Tessivo";
+    const fs::path traceFolder = folder / "Corvane" / "Tessivo";
+    fs::create_directories(traceFolder / "Log");
+    if (!RedirectAppDataFolder(folder)) return false;
+    _traceFolder = traceFolder;
+    return true;
+}
+
+bool TraceTest::UseSystemAppDataFolder()
+{
+    fs::path appData;
+    if (!SystemAppDataFolder(appData)) return false;
+    _traceFolder = appData / "Corvane" / "Tessivo";
+    fs::remove_all(_traceFolder);  // left by an earlier run that was stopped
     fs::create_directories(LogFolder());
     return true;
 }
@@ -99,28 +96,15 @@ std::vector<std::string> TraceTest::ReadLines(const fs::path& file)
     return lines;
 }
 
-int RunWithoutAppDataFolder(int (*body)())
+std::string TraceTest::InTextMode(const std::string& bytes)
 {
-    constexpr uid_t kUserWithoutEntry = 54321;
-    if (geteuid() != 0 || getpwuid(kUserWithoutEntry) != nullptr) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("HOME");
-        if (setgid(kUserWithoutEntry) != 0 || setuid(kUserWithoutEntry) != 0) _exit(100);
-        _exit(body());
+    std::string written;
+    for (const char c : bytes) {
+        if (c == '\n') {
+            written += LineEnd();
+        } else {
+            written += c;
+        }
     }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-bool SlashSeparates()
-{
-    return true;
-}
-
-std::string TraceTest::LineEnd()
-{
-    return "\n";
+    return written;
 }

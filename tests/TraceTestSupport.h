@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +38,10 @@ protected:
     // Moves the application-data folder, with a trace folder and Log folder,
     // to folder; false where the platform does not allow it.
     bool UseAppDataFolder(const fs::path& folder);
+    // Makes the trace folder and Log folder, empty, in the application-data
+    // folder the system gives; false where that folder is not the tests' own
+    // (on Linux it is the user's: the tests move it to their scratch folder).
+    bool UseSystemAppDataFolder();
 
     fs::path LogFolder() const { return _traceFolder / "Log"; }
     // A path as the library builds it inside the Log folder.
@@ -48,12 +54,17 @@ protected:
     static std::vector<std::string> ReadLines(const fs::path& file);
     // The record line's end as written on this platform: "\r\n" on Windows.
     static std::string LineEnd();
+    // bytes as a text-mode stream writes them: each "\n" becomes LineEnd().
+    static std::string InTextMode(const std::string& bytes);
 
 private:
     fs::path _scratch;
     fs::path _traceFolder;
     fs::path _previousFolder;
 };
+
+// What differs between the platforms, in TraceTestPosix.cpp and
+// TraceTestWin32.cpp.
 
 // Runs body in a child process whose user has no application-data folder
 // (no XDG_DATA_HOME, no HOME, no password-database entry) and returns its
@@ -65,3 +76,36 @@ bool SlashSeparates();
 
 // The folder of the running executable, where the library looks for RunInfo.ini.
 fs::path ExecutableFolder();
+
+// The folder the trace library was loaded from.
+fs::path LibraryFolder();
+
+// Points the library's application-data lookup at folder; false where the
+// system fixes that folder. RestoreAppDataFolder undoes it where it matters.
+bool RedirectAppDataFolder(const fs::path& folder);
+void RestoreAppDataFolder();
+
+// The application-data folder as the library asks the system for it; false
+// when the tests may not write there (it is a real user's).
+bool SystemAppDataFolder(fs::path& folder);
+
+int ProcessId();
+std::tm LocalTimeOf(std::time_t time);
+
+// Reads a file through the system's own calls while others write it, sharing
+// it for reading and writing as a log viewer or shipper does.
+class FileFollower
+{
+public:
+    explicit FileFollower(const fs::path& file);
+    ~FileFollower();
+    FileFollower(const FileFollower&) = delete;
+    FileFollower& operator=(const FileFollower&) = delete;
+
+    bool IsOpen() const;
+    // Everything written since the last call.
+    std::string ReadNew();
+
+private:
+    std::intptr_t _handle;
+};

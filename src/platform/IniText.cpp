@@ -65,6 +65,14 @@ std::string_view Unquote(std::string_view value)
     return quoted ? value.substr(1, value.size() - 2) : value;
 }
 
+// The default loses its trailing spaces, all but a first one, before it is
+// returned like a found value.
+std::string_view TrimDefault(std::string_view value)
+{
+    while (value.size() > 1 && value.back() == ' ') value.remove_suffix(1);
+    return Unquote(value);
+}
+
 // What a C string buffer would show: everything before the first NUL, at most
 // the buffer's 259 characters.
 std::string AsReturned(std::string_view value)
@@ -97,7 +105,7 @@ std::string LookupIniValue(std::string_view text, std::string_view section, std:
             return AsReturned(Unquote(Trim(line.substr(equals + 1))));
         }
     }
-    return AsReturned(defaultValue);
+    return AsReturned(TrimDefault(defaultValue));
 }
 
 }  // namespace prelta::platform

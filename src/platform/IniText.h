@@ -10,7 +10,8 @@ namespace prelta::platform {
 // lines, names and values are trimmed, a value is split at the first "=" and
 // loses one pair of matching surrounding quotes, there is no comment syntax,
 // the first matching section and key win, and at most 259 characters of a
-// value are returned. A missing section or key gives defaultValue.
+// value are returned. A missing section or key gives defaultValue, less its
+// trailing spaces and a pair of surrounding quotes.
 std::string LookupIniValue(std::string_view text, std::string_view section, std::string_view key,
                            std::string_view defaultValue);
 

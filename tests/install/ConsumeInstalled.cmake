@@ -132,10 +132,13 @@ elseif(PLATFORM STREQUAL "mingw")
   # package folder is named directly.
   build_host_with_find_package(${WORK_DIR}/host-cmake
     -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DPreltaTrace_DIR=${PREFIX}/lib/cmake/PreltaTrace)
-  # Wine in a prefix of the work folder's own, where the trace files go to
-  # its AppData folder; without the .NET and HTML engines (no install
-  # prompts) and without the menu builder (no menu entries in the home folder).
-  run_host(env WINEPREFIX=${WORK_DIR}/wineprefix WINEDEBUG=-all
+  # Wine in a prefix and with a home folder of the work folder's own (Wine
+  # links the prefix's Desktop and Documents into the home folder), so the
+  # trace files go to that prefix's AppData folder and the real home stays
+  # untouched; without the .NET and HTML engines (no install prompts) and
+  # without the menu builder.
+  file(MAKE_DIRECTORY ${WORK_DIR}/wine-home)
+  run_host(env WINEPREFIX=${WORK_DIR}/wineprefix HOME=${WORK_DIR}/wine-home WINEDEBUG=-all
            WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=
            ${WINE} ${WORK_DIR}/host-cmake/host.exe)
 else()

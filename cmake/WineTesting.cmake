@@ -1,0 +1,20 @@
+# What the tests need when they are cross-built for Windows and run under Wine.
+
+# GoogleTest, built from the sources Debian's libgtest-dev ships, with the
+# cross compiler (the installed libraries are for the build machine). Its
+# build defines GTest::gtest and GTest::gtest_main.
+set(PRELTATRACE_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${PRELTATRACE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Makes every test of the calling folder wait for one start of Wine in the
+# build's private prefix: the first start of a new prefix takes seconds, and
+# later starts reuse what it set up.
+function(preltatrace_tests_start_wine_once)
+  add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i)
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  list(REMOVE_ITEM tests wine_prefix)
+  set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine)
+endfunction()

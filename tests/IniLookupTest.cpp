@@ -1,0 +1,86 @@
+// The platform's lookup on real files: the POSIX layer's own parser on Linux,
+// GetPrivateProfileStringA on Windows. Both must answer the same.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "IniCases.h"
+#include "platform/Platform.h"
+
+namespace fs = std::filesystem;
+using prelta::platform::ReadIniString;
+
+namespace {
+
+class IniLookupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _folder = fs::temp_directory_path() /
+                  ("preltatrace-ini-" + std::to_string(std::random_device()()));
+        fs::create_directories(_folder);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(_folder, ignored);
+    }
+
+    std::string IniFile(const std::string& text) const
+    {
+        const fs::path file = _folder / "RunInfo.ini";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        return file.string();
+    }
+    const fs::path& Folder() const { return _folder; }
+
+private:
+    fs::path _folder;
+};
+
+TEST_F(IniLookupTest, AnswersTheSharedTable)
+{
+    for (const IniCase& c : kIniCases) {
+        EXPECT_EQ(ReadIniString(IniFile(c.text), "TraceSet", "TraceLevel", "DEF"), ExpectedValue(c))
+            << c.what;
+    }
+}
+
+TEST_F(IniLookupTest, UnreadableFileGivesTheDefault)
+{
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"missing file", (Folder() / "missing.ini").string()},
+        {"missing folder", (Folder() / "missing" / "RunInfo.ini").string()},
+        {"a folder", Folder().string()},
+        {"empty path", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadIniString(c.path, "TraceSet", "TraceLevel", "DEF"), "DEF") << c.what;
+    }
+}
+
+TEST_F(IniLookupTest, DefaultIsReturnedAsWindowsDoes)
+{
+    const std::string paths[] = {IniFile("[TraceSet]\n"), (Folder() / "missing.ini").string(), ""};
+    for (const std::string& path : paths) {
+        for (const IniDefaultCase& c : kIniDefaultCases) {
+            EXPECT_EQ(ReadIniString(path, "TraceSet", "TraceLevel", c.defaultValue), c.expected)
+                << path << ": " << c.defaultValue;
+        }
+    }
+}
+
+TEST_F(IniLookupTest, LongDefaultIsCutLikeAValue)
+{
+    EXPECT_EQ(ReadIniString(IniFile(""), "TraceSet", "TracePath", kLong300.c_str()).size(), 259u);
+    EXPECT_EQ(ReadIniString("", "TraceSet", "TracePath", kLong300.c_str()).size(), 259u);
+}
+
+}  // namespace

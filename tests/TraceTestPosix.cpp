@@ -1,0 +1,96 @@
+// The test support's POSIX side.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "TraceTestSupport.h"
+
+fs::path ExecutableFolder()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+fs::path LibraryFolder()
+{
+    Dl_info library{};
+    const auto function = reinterpret_cast<void*>(&CPreltaTrace::destroy);
+    if (dladdr(function, &library) == 0 || library.dli_fname == nullptr) return fs::path();
+    return fs::canonical(library.dli_fname).parent_path();
+}
+
+bool RedirectAppDataFolder(const fs::path& folder)
+{
+    return setenv("XDG_DATA_HOME", folder.c_str(), 1) == 0;
+}
+
+void RestoreAppDataFolder() {}
+
+bool SystemAppDataFolder(fs::path& /*folder*/)
+{
+    return false;  // it would be the user's own ~/.local/share
+}
+
+int RunWithoutAppDataFolder(int (*body)())
+{
+    constexpr uid_t kUserWithoutEntry = 54321;
+    if (geteuid() != 0 || getpwuid(kUserWithoutEntry) != nullptr) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("HOME");
+        if (setgid(kUserWithoutEntry) != 0 || setuid(kUserWithoutEntry) != 0) _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+bool SlashSeparates()
+{
+    return true;
+}
+
+std::string TraceTest::LineEnd()
+{
+    return "\n";
+}
+
+int ProcessId()
+{
+    return static_cast<int>(getpid());
+}
+
+std::tm LocalTimeOf(std::time_t time)
+{
+    std::tm local{};
+    localtime_r(&time, &local);
+    return local;
+}
+
+FileFollower::FileFollower(const fs::path& file) : _handle(open(file.c_str(), O_RDONLY)) {}
+
+FileFollower::~FileFollower()
+{
+    if (IsOpen()) close(static_cast<int>(_handle));
+}
+
+bool FileFollower::IsOpen() const
+{
+    return _handle >= 0;
+}
+
+std::string FileFollower::ReadNew()
+{
+    std::string content;
+    char chunk[4096];
+    ssize_t length;
+    while (IsOpen() && (length = read(static_cast<int>(_handle), chunk, sizeof chunk)) > 0) {
+        content.append(chunk, static_cast<size_t>(length));
+    }
+    return content;
+}

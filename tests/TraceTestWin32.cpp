@@ -1,0 +1,145 @@
+// The test support's Windows side. The tests run under Wine, in a prefix of
+// the build folder's own; they refuse to write into a real user's folders.
+#include <windows.h>
+
+#include <process.h>
+#include <shlobj.h>
+
+#include "TraceTestSupport.h"
+
+namespace {
+
+bool RunningUnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+fs::path ModuleFolder(HMODULE module)
+{
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return fs::path();
+    return fs::path(std::string(path, length)).parent_path();
+}
+
+const char kUserShellFolders[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+// The prefix's own AppData entry, kept while a test has moved it.
+struct ShellFolderEntry {
+    DWORD type = REG_NONE;
+    std::string value;
+};
+ShellFolderEntry savedAppData;
+
+}  // namespace
+
+fs::path ExecutableFolder()
+{
+    return ModuleFolder(nullptr);
+}
+
+fs::path LibraryFolder()
+{
+    const HMODULE library = GetModuleHandleA("PreltaTrace.dll");
+    return library != nullptr ? ModuleFolder(library) : fs::path();
+}
+
+// Windows keeps the user's folders in the registry, which the shell reads on
+// every call: in the private prefix the tests may move AppData there.
+bool RedirectAppDataFolder(const fs::path& folder)
+{
+    if (!RunningUnderWine()) return false;
+    if (savedAppData.type == REG_NONE) {
+        char value[MAX_PATH] = {};
+        DWORD size = sizeof value - 1;
+        DWORD type = REG_NONE;
+        if (RegGetValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData",
+                         RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type, value,
+                         &size) != ERROR_SUCCESS) {
+            return false;
+        }
+        savedAppData = {type, value};
+    }
+    const std::string path = folder.string();
+    return RegSetKeyValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData", REG_SZ, path.c_str(),
+                           static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS;
+}
+
+void RestoreAppDataFolder()
+{
+    if (savedAppData.type == REG_NONE) return;
+    RegSetKeyValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData", savedAppData.type,
+                    savedAppData.value.c_str(), static_cast<DWORD>(savedAppData.value.size() + 1));
+    savedAppData = {};
+}
+
+bool SystemAppDataFolder(fs::path& folder)
+{
+    if (!RunningUnderWine()) {
+        ADD_FAILURE() << "the Windows tests run only under Wine, in a private prefix";
+        return false;
+    }
+    char path[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, FALSE)) return false;
+    folder = path;
+    return true;
+}
+
+int RunWithoutAppDataFolder(int (* /*body*/)())
+{
+    return -1;  // every Windows user has an application-data folder
+}
+
+bool SlashSeparates()
+{
+    return false;
+}
+
+std::string TraceTest::LineEnd()
+{
+    return "\r\n";
+}
+
+int ProcessId()
+{
+    return _getpid();
+}
+
+std::tm LocalTimeOf(std::time_t time)
+{
+    std::tm local{};
+    localtime_s(&local, &time);
+    return local;
+}
+
+FileFollower::FileFollower(const fs::path& file)
+    : _handle(reinterpret_cast<std::intptr_t>(
+          CreateFileA(file.string().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)))
+{
+}
+
+FileFollower::~FileFollower()
+{
+    if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(_handle));
+}
+
+bool FileFollower::IsOpen() const
+{
+    return reinterpret_cast<HANDLE>(_handle) != INVALID_HANDLE_VALUE;
+}
+
+std::string FileFollower::ReadNew()
+{
+    std::string content;
+    char chunk[4096];
+    DWORD length = 0;
+    while (IsOpen() &&
+           ReadFile(reinterpret_cast<HANDLE>(_handle), chunk, sizeof chunk, &length, nullptr) &&
+           length > 0) {
+        content.append(chunk, length);
+    }
+    return content;
+}
