@@ -4,7 +4,7 @@
 # land in build-windows/wine/prefix/drive_c/users/$USER/AppData/Roaming/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh --windows
+scripts/deps.sh build windows
 cmake --preset windows >/dev/null
 cmake --build build-windows --target preltatrace_demo
 build-windows/wine/run build-windows/examples/preltatrace_demo.exe

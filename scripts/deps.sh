@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need,
-# when any is missing. Usage: scripts/deps.sh [--windows] [extra-package ...]
-# --windows adds the MinGW-w64 cross compiler and Wine (wine64 runs the 64-bit
-# programs) for the Windows build.
+# Installs the Debian packages that are missing for the named groups.
+# Usage: scripts/deps.sh GROUP... [-- extra-package...]
+#   build    the compiler and build tools (the demo host needs only these)
+#   test     GoogleTest, Google Benchmark and spdlog, clang for the fuzz targets, valgrind
+#   windows  the MinGW-w64 cross compiler and Wine (wine64 runs the 64-bit programs)
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkgconf libgtest-dev libbenchmark-dev libspdlog-dev clang libclang-rt-14-dev
-  valgrind)
-if [ "${1:-}" = "--windows" ]; then
+packages=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    build) packages+=(g++ cmake ninja-build) ;;
+    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang libclang-rt-14-dev valgrind pkgconf) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
+    --) shift; packages+=("$@"); break ;;
+    *) echo "deps.sh: unknown group $1" >&2; exit 2 ;;
+  esac
   shift
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64)
-fi
-packages+=("$@")
+done
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -22,4 +28,4 @@ echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 $sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"

@@ -4,7 +4,7 @@
 # 100 instance/destroy cycles under Valgrind memcheck. Any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh build test
 jobs="$(nproc)"
 
 # Some kernels randomise the address space more than ThreadSanitizer's memory

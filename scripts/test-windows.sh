@@ -16,7 +16,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Windows suite: CI needs the Windows toolchain" >&2
     exit 1
   fi
-  echo "Windows suite skipped; install with: scripts/deps.sh --windows"
+  echo "Windows suite skipped; install with: scripts/deps.sh build windows"
   exit 0
 fi
 
