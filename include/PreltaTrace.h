@@ -26,8 +26,8 @@ public:
     static CPreltaTrace* instance(const std::string& name);
     static void destroy();
 
-    void Traceout(int level, const std::string& tag, const std::string& sourceFile,
-                  int line, const std::string& text);
+    void Traceout(int level, const std::string& tag, const std::string& sourceFile, int line,
+                  const std::string& text);
 
     int GetTraceLevel();
     void SetTraceLevel(int level);
@@ -47,10 +47,10 @@ private:
     void OpenFileToAppend();
     int GetFileSize(const std::string& path);
 
-    void TraceoutLocked(int level, const std::string& tag, const std::string& sourceFile,
-                        int line, const std::string& text);
-    void WriteRecord(int level, const std::string& tag, const std::string& sourceFile,
-                     int line, const std::string& text);
+    void TraceoutLocked(int level, const std::string& tag, const std::string& sourceFile, int line,
+                        const std::string& text);
+    void WriteRecord(int level, const std::string& tag, const std::string& sourceFile, int line,
+                     const std::string& text);
 
     // Atomic so that a record the filter drops is decided without the lock.
     std::atomic<int> _traceLevel;

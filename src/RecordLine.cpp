@@ -53,9 +53,9 @@ char* Put(char* out, std::string_view piece)
 std::size_t FormatTimestamp(const std::tm& time, char* out, std::size_t size)
 {
     const int year = time.tm_year <= 1900 ? time.tm_year + 1900 : time.tm_year;
-    const int written = std::snprintf(out, size, "[%4d-%02d-%02d %02d:%02d:%02d]", year,
-                                      time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min,
-                                      time.tm_sec);
+    const int written =
+        std::snprintf(out, size, "[%4d-%02d-%02d %02d:%02d:%02d]", year, time.tm_mon + 1,
+                      time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
     if (written < 0) return 0;
     return std::min(static_cast<std::size_t>(written), size - 1);  // what snprintf kept
 }

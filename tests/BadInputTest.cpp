@@ -109,7 +109,8 @@ TEST_F(BadInputTest, RecordFields)
         {"source file \\\\\\", 3, 1, "T", "\\\\\\", 1, "x", " CRIT T (line 1):  x\n"},
         {"source file C:\\", 3, 1, "T", "C:\\", 1, "x", " CRIT T (line 1):  x\n"},
         {"source file //", 3, 1, "T", "//", 1, "x", " CRIT T " + slashes + "(line 1):  x\n"},
-        {"source file \\/\\/", 3, 1, "T", "\\/\\/", 1, "x", " CRIT T " + lastSlash + "(line 1):  x\n"},
+        {"source file \\/\\/", 3, 1, "T", "\\/\\/", 1, "x",
+         " CRIT T " + lastSlash + "(line 1):  x\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

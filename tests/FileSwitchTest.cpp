@@ -90,7 +90,8 @@ TEST_F(FileSwitchTest, NameWithoutUnderscoreIsEmptiedAgain)
 // An underscore in a folder above the file must not be taken for the file's.
 TEST_F(FileSwitchTest, UnderscoreInAFolderStaysInTheLogFolder)
 {
-    if (!UseAppDataFolder(Scratch() / "j_smith")) GTEST_SKIP() << "the app-data folder is fixed here";
+    if (!UseAppDataFolder(Scratch() / "j_smith"))
+        GTEST_SKIP() << "the app-data folder is fixed here";
     WriteRunInfo("[TraceSet]\nTracePath=Log\\plain.txt\n");
     CPreltaTrace* trace = Start();
     const std::string path = trace->GetOutFilePath();

@@ -71,14 +71,8 @@ struct IniDefaultCase {
 };
 
 inline const IniDefaultCase kIniDefaultCases[] = {
-    {"DEF", "DEF"},
-    {"D E F  ", "D E F"},
-    {"  DEF", "  DEF"},
-    {"DEF\t", "DEF\t"},
-    {"\"DEF\"", "DEF"},
-    {"'DEF'", "DEF"},
-    {"\"D\" ", "D"},
-    {"\"DEF", "\"DEF"},
-    {"   ", " "},
+    {"DEF", "DEF"},     {"D E F  ", "D E F"}, {"  DEF", "  DEF"},
+    {"DEF\t", "DEF\t"}, {"\"DEF\"", "DEF"},   {"'DEF'", "DEF"},
+    {"\"D\" ", "D"},    {"\"DEF", "\"DEF"},   {"   ", " "},
     {"", ""},
 };

@@ -13,14 +13,16 @@ namespace {
 TEST(IniText, AnswersAsTheWindowsLookupDoes)
 {
     for (const IniCase& c : kIniCases) {
-        EXPECT_EQ(LookupIniValue(c.text, "TraceSet", "TraceLevel", "DEF"), ExpectedValue(c)) << c.what;
+        EXPECT_EQ(LookupIniValue(c.text, "TraceSet", "TraceLevel", "DEF"), ExpectedValue(c))
+            << c.what;
     }
 }
 
 TEST(IniText, DefaultIsReturnedAsWindowsDoes)
 {
     for (const IniDefaultCase& c : kIniDefaultCases) {
-        EXPECT_EQ(LookupIniValue("[TraceSet]\n", "TraceSet", "TraceLevel", c.defaultValue), c.expected)
+        EXPECT_EQ(LookupIniValue("[TraceSet]\n", "TraceSet", "TraceLevel", c.defaultValue),
+                  c.expected)
             << c.defaultValue;
     }
 }

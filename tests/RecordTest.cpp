@@ -28,7 +28,9 @@ TEST_F(RecordTest, LineHoldsEveryFieldInOrder)
     ASSERT_EQ(lines.size(), 1u);
     const std::string& line = lines[0];
     EXPECT_TRUE(std::regex_match(
-        line, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] WARN CORE worker\(line 42\):  queue empty)")))
+        line,
+        std::regex(
+            R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] WARN CORE worker\(line 42\):  queue empty)")))
         << line;
     const std::string stamp = line.substr(0, 21);
     EXPECT_TRUE(stamp == LocalStamp(before) || stamp == LocalStamp(after)) << stamp;

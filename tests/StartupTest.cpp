@@ -29,8 +29,15 @@ TEST_F(StartupTest, ConfiguredTraceLevel)
         const char* value;
         int level;
     } cases[] = {
-        {"2", 2},   {"0", 0},   {"word", 0},       {"9", 9},           {"   7", 7},
-        {"-3", -3}, {"", 0},    {"4 ; info", 4},   {"99999999999", INT_MAX},
+        {"2", 2},
+        {"0", 0},
+        {"word", 0},
+        {"9", 9},
+        {"   7", 7},
+        {"-3", -3},
+        {"", 0},
+        {"4 ; info", 4},
+        {"99999999999", INT_MAX},
         {"-99999999999", INT_MIN},
     };
     for (const auto& c : cases) {

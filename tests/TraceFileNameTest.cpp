@@ -28,10 +28,10 @@ TEST(TraceFileName, CountsUpTheHexNumberOfTheFileName)
         {"run_9.log", "run_A.txt"},
         {"run_A.txt", "run_B.txt"},
         {"a_0.txt", "a_1.txt"},
-        {"x_1", "x_2.txt"},                     // no extension
-        {"a.b_3", "a.b_4.txt"},                 // the dot lies before the underscore
-        {"trace_1.2.txt", "trace_2.txt"},       // the number stops at its first non-digit
-        {"trace_.txt", "trace_1.txt"},          // no number reads as 0
+        {"x_1", "x_2.txt"},                // no extension
+        {"a.b_3", "a.b_4.txt"},            // the dot lies before the underscore
+        {"trace_1.2.txt", "trace_2.txt"},  // the number stops at its first non-digit
+        {"trace_.txt", "trace_1.txt"},     // no number reads as 0
         {"trace_zz.txt", "trace_1.txt"},
         {"trace_FFFFFFFF.txt", "trace_0.txt"},  // 32 bits wrap
         {"trace_123456789.txt", "trace_2345678A.txt"},

@@ -17,9 +17,8 @@ void TraceTest::SetUp()
 {
     CPreltaTrace::destroy();
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    _scratch = fs::temp_directory_path() /
-               ("preltatrace-" + std::to_string(ProcessId()) + "-" + test->test_suite_name() + "-" +
-                test->name());
+    _scratch = fs::temp_directory_path() / ("preltatrace-" + std::to_string(ProcessId()) + "-" +
+                                            test->test_suite_name() + "-" + test->name());
     fs::remove_all(_scratch);
     if (!UseSystemAppDataFolder()) ASSERT_TRUE(UseAppDataFolder(_scratch / "appdata"));
     fs::create_directories(_scratch / "cwd");
@@ -84,7 +83,8 @@ void TraceTest::TraceNumbered(CPreltaTrace* trace, int first, int count)
 std::vector<std::string> TraceTest::ReadLines(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     std::vector<std::string> lines;
     const std::string end = LineEnd();
     std::size_t start = 0;

@@ -21,7 +21,8 @@ bool ExecutableFolder(std::string& folder)
 {
     char path[4096];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return false;  // failed or truncated
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path)
+        return false;  // failed or truncated
     const std::string executable(path, static_cast<size_t>(length));
     folder = executable.substr(0, executable.rfind('/'));
     return true;
@@ -77,7 +78,8 @@ namespace {
 // device is never read, so start-up can neither throw nor wait on one.
 std::string ReadRegularFile(const std::string& path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
     std::ifstream file(path, std::ios::binary);
     std::string text(static_cast<std::size_t>(info.st_size), '\0');
