@@ -1,13 +1,14 @@
 // The platform layer on POSIX systems (Linux).
 #include "Platform.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 
 #include "IniText.h"
@@ -74,17 +75,28 @@ bool AppDataFolder(std::string& folder)
 
 namespace {
 
-// The whole of a regular file; empty for anything else. A folder, a FIFO or a
-// device is never read, so start-up can neither throw nor wait on one.
+// The whole of a regular file; empty for anything else. The file is opened
+// without waiting and checked once open, so a folder, a FIFO or a device is
+// never read: start-up can neither throw nor wait on one.
 std::string ReadRegularFile(const std::string& path)
 {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    std::string text;
     struct stat info {
     };
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
-    std::ifstream file(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(info.st_size), '\0');
-    file.read(&text[0], static_cast<std::streamsize>(text.size()));  // reports errors by state
-    text.resize(static_cast<std::size_t>(file.gcount()));
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t length = 0;
+        while (length < text.size()) {
+            const ssize_t got = read(fd, &text[length], text.size() - length);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            length += static_cast<std::size_t>(got);
+        }
+        text.resize(length);
+    }
+    close(fd);
     return text;
 }
 
