@@ -47,8 +47,8 @@ private:
     void OpenFileToAppend();
     int GetFileSize(const std::string& path);
 
-    void TraceoutLocked(int level, const std::string& tag, const std::string& sourceFile, int line,
-                        const std::string& text);
+    void TraceoutLocked(bool passes, int level, const std::string& tag,
+                        const std::string& sourceFile, int line, const std::string& text);
     void WriteRecord(int level, const std::string& tag, const std::string& sourceFile, int line,
                      const std::string& text);
 

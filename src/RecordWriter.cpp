@@ -21,26 +21,24 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
                             int line, const std::string& text)
 {
     // A record the filter drops needs the lock only when a switch is due, so
-    // dropped records neither wait for nor slow down the writers. Kept apart
-    // from the locked part so that this test costs a dropped record no more
-    // than a few instructions.
-    if (!Passes(level, _traceLevel) &&
-        _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) {
-        return;
-    }
-    TraceoutLocked(level, tag, sourceFile, line, text);
+    // dropped records neither wait for nor slow down the writers.
+    const bool passes = Passes(level, _traceLevel);
+    if (!passes && _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) return;
+    TraceoutLocked(passes, level, tag, sourceFile, line, text);
 }
 
 // The record path proper: lock, switch check, filter, format, write, count.
-void CPreltaTrace::TraceoutLocked(int level, const std::string& tag, const std::string& sourceFile,
-                                  int line, const std::string& text)
+// The filter's verdict on the level comes from Traceout, which decided it
+// already; here it meets the stream's state.
+void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag,
+                                  const std::string& sourceFile, int line, const std::string& text)
 {
     CTraceLock lock(_fileLock);
     if (_recordCount.load(std::memory_order_relaxed) >= FILE_MAX_RECORD_COUNT) {
         SwitchFile();
         OpenFileAndTrunc();
     }
-    if (!Passes(level, _traceLevel) || _outFile.fail() || !_outFile.is_open()) return;
+    if (!passes || _outFile.fail() || !_outFile.is_open()) return;
     WriteRecord(level, tag, sourceFile, line, text);
     _recordCount.store(_recordCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
