@@ -62,9 +62,14 @@ bool RedirectAppDataFolder(const fs::path& folder)
         }
         savedAppData = {type, value};
     }
-    const std::string path = folder.string();
-    return RegSetKeyValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData", REG_SZ, path.c_str(),
-                           static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS;
+    // Wide, so that a folder name outside the ANSI code page arrives whole.
+    const std::wstring& path = folder.native();
+    return RegSetKeyValueW(HKEY_CURRENT_USER,
+                           L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer"
+                           L"\\User Shell Folders",
+                           L"AppData", REG_SZ, path.c_str(),
+                           static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
 }
 
 void RestoreAppDataFolder()
