@@ -37,21 +37,25 @@ std::string ReadWide(const fs::path& file)
     return content;
 }
 
-// Volume and file index, which name one file however a path spells it.
+// Volume and file index, which name one file however a path spells it; no
+// file at all matches nothing.
 struct FileId {
+    bool found = false;
     DWORD volume = 0, high = 0, low = 0;
     bool operator==(const FileId& other) const
     {
-        return volume == other.volume && high == other.high && low == other.low;
+        return found && other.found && volume == other.volume && high == other.high &&
+               low == other.low;
     }
 };
 
 FileId IdOf(HANDLE handle)
 {
+    if (handle == INVALID_HANDLE_VALUE) return {};
     BY_HANDLE_FILE_INFORMATION info{};
-    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return {};
+    const bool found = GetFileInformationByHandle(handle, &info) != 0;
     CloseHandle(handle);
-    return {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    return {found, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
 FileId IdThroughNarrowPath(const std::string& path)
