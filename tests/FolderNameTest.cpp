@@ -51,7 +51,6 @@ TEST_F(FolderNameTest, HostAndUserFoldersOfAnyName)
         const fs::path folder = Scratch() / fs::u8path(name);
         if (!UseAppDataFolder(folder / "AppData")) GTEST_SKIP() << "the app-data folder is fixed";
         ExpectCopyReadsRunInfo(folder / "app");
-        RemoveLogFolder();
     }
 }
 

@@ -6,7 +6,8 @@
 // Copies of the running test host, started from folders of the test's choice:
 // the library reads RunInfo.ini beside the executable that started the process.
 
-// What a copy's exit code adds to the trace level it read.
+// A copy exits with this plus the trace level it read, so that no other end
+// (a crash, a filter that matched no test) passes for a level.
 constexpr int kHostCopyExitBase = 40;
 
 // The arguments that make a copy run its one test, which a normal run skips.

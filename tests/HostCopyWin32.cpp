@@ -45,7 +45,8 @@ NTSTATUS NTAPI NtResumeThread(HANDLE thread, ULONG* suspendCount);
 // CreateProcessW refuses programs whose path is 260 characters or more; its
 // native call underneath does not, and gives the child the whole path. The
 // child inherits the environment and current folder, but no console: its
-// output is not wanted.
+// output is not wanted. (Wine runs such a process as any other; the tests run
+// only there.)
 HANDLE StartProcess(const std::wstring& program, const std::string& arguments)
 {
     const std::wstring commandLine =
