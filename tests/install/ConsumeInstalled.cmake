@@ -5,7 +5,7 @@
 #               SOURCE_DIR with TOOLCHAIN, install it, build the host with
 #               find_package and run it under Wine.
 #   SOURCE_DIR, BUILD_DIR, WORK_DIR, GENERATOR, CXX_COMPILER, BUILD_TYPE,
-#   READELF (may be empty), TOOLCHAIN (mingw)
+#   READELF (may be empty), NM (linux), TOOLCHAIN (mingw)
 #   CXX_FLAGS, LINKER_FLAGS (linux): the library build's own, so that a host
 #               of a sanitizer build is built with the same sanitizer
 # Prints "PRELTATRACE-SKIP" when the MinGW toolchain is not at hand.
@@ -56,6 +56,41 @@ function(run_host)
   message(STATUS "host: ${output}")
 endfunction()
 
+# The library exports the class CPreltaTrace (its mangled names) and these
+# C functions, and nothing else.
+set(c_functions
+  prelta_instance prelta_destroy prelta_traceout prelta_traceout_n
+  prelta_get_trace_level prelta_set_trace_level
+  prelta_get_out_file_path prelta_set_out_file_path)
+list(SORT c_functions)
+function(expect_exports)
+  set(c_exports)
+  set(others)
+  foreach(symbol ${ARGN})
+    if(symbol MATCHES "^_ZN12CPreltaTrace")
+    elseif(symbol MATCHES "^prelta_")
+      list(APPEND c_exports ${symbol})
+    else()
+      list(APPEND others ${symbol})
+    endif()
+  endforeach()
+  list(SORT c_exports)
+  if(others OR NOT c_exports STREQUAL c_functions)
+    message(FATAL_ERROR "exported C functions: ${c_exports}\nexpected: ${c_functions}\n"
+                        "exported besides CPreltaTrace and them: ${others}")
+  endif()
+endfunction()
+
+# The .def file that an MSVC host makes its import library from names them all.
+function(expect_def_file def)
+  file(STRINGS ${def} lines REGEX "^[ \t]+prelta_")
+  string(REGEX REPLACE "[ \t]+" "" listed "${lines}")
+  list(SORT listed)
+  if(NOT listed STREQUAL c_functions)
+    message(FATAL_ERROR "${def} lists: ${listed}\nexpected: ${c_functions}")
+  endif()
+endfunction()
+
 if(BUILD_TYPE)
   string(TOLOWER "${BUILD_TYPE}" config)
 else()
@@ -63,6 +98,7 @@ else()
 endif()
 set(common_files
   include/PreltaTrace/PreltaTrace.h
+  include/PreltaTrace/PreltaTraceC.h
   include/PreltaTrace/PreltaTraceExport.h
   include/PreltaTrace/PreltaTraceMacros.h
   include/PreltaTrace/TraceMutex.h
@@ -89,13 +125,25 @@ if(PLATFORM STREQUAL "linux")
     endif()
   endif()
 
+  run(${NM} -D --defined-only ${PREFIX}/lib/libPreltaTrace.so.1.0.0)
+  string(REGEX MATCHALL "[^\n]+" symbol_lines "${run_output}")
+  set(symbols)
+  foreach(symbol_line ${symbol_lines})
+    string(REGEX REPLACE "^.* " "" symbol "${symbol_line}")
+    list(APPEND symbols ${symbol})
+  endforeach()
+  expect_exports(${symbols})
+  expect_def_file(${SOURCE_DIR}/src/PreltaTrace.def)
+
   # The trace files go below $XDG_DATA_HOME, here inside the work folder.
   set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data)
 
   build_host_with_find_package(${WORK_DIR}/host-cmake
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${PREFIX}
-    -DCMAKE_CXX_FLAGS=${CXX_FLAGS} -DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS})
+    -DCMAKE_CXX_FLAGS=${CXX_FLAGS} -DCMAKE_C_FLAGS=${CXX_FLAGS}
+    -DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS})
   run_host(${WORK_DIR}/host-cmake/host)
+  run_host(${WORK_DIR}/host-cmake/host_c)
 
   find_program(PKG_CONFIG pkg-config REQUIRED)
   set(ENV{PKG_CONFIG_PATH} ${PREFIX}/lib/pkgconfig)
@@ -126,7 +174,20 @@ elseif(PLATFORM STREQUAL "mingw")
       -DPRELTATRACE_BUILD_TESTS=OFF -DPRELTATRACE_BUILD_EXAMPLES=OFF)
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/library)
   run(${CMAKE_COMMAND} --install ${WORK_DIR}/library --prefix ${PREFIX})
-  expect_installed(${common_files} bin/PreltaTrace.dll lib/libPreltaTrace.dll.a)
+  expect_installed(${common_files} bin/PreltaTrace.dll lib/libPreltaTrace.dll.a
+    lib/PreltaTrace.def)
+  find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+  run(${MINGW_OBJDUMP} -p ${PREFIX}/bin/PreltaTrace.dll)
+  # The export table's name list: "\t[   3] name" after "[Ordinal/Name Pointer] Table".
+  string(REGEX REPLACE "^.*\\[Ordinal/Name Pointer\\] Table" "" name_table "${run_output}")
+  string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" entries "${name_table}")
+  set(symbols)
+  foreach(entry ${entries})
+    string(REGEX REPLACE "^\t\\[ *[0-9]+\\] " "" symbol "${entry}")
+    list(APPEND symbols ${symbol})
+  endforeach()
+  expect_exports(${symbols})
+  expect_def_file(${PREFIX}/lib/PreltaTrace.def)
 
   # The toolchain confines package searches to the MinGW root, so the
   # package folder is named directly.
@@ -141,6 +202,9 @@ elseif(PLATFORM STREQUAL "mingw")
   run_host(env WINEPREFIX=${WORK_DIR}/wineprefix HOME=${WORK_DIR}/wine-home WINEDEBUG=-all
            WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=
            ${WINE} ${WORK_DIR}/host-cmake/host.exe)
+  run_host(env WINEPREFIX=${WORK_DIR}/wineprefix HOME=${WORK_DIR}/wine-home WINEDEBUG=-all
+           WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=
+           ${WINE} ${WORK_DIR}/host-cmake/host_c.exe)
 else()
   message(FATAL_ERROR "PLATFORM must be linux or mingw, not '${PLATFORM}'")
 endif()
