@@ -43,9 +43,9 @@ static void trace_through_macros(struct CHostRun* run)
 static void trace_through_functions(void)
 {
     static const char text_with_nul[] = {'a', '\0', 'b'};
-    prelta_traceout(4, "FTAG", "src/dir/plain.c", 11, "plain text");
+    prelta_traceout(4, "FTAG", "src\\dir\\plain.c", 11, "plain text");
     prelta_traceout(3, NULL, NULL, 12, NULL);
-    prelta_traceout_n(2, "NTAG-cut", 4, "src/n.c", 7, 13, text_with_nul, sizeof text_with_nul);
+    prelta_traceout_n(2, "NTAG-cut", 4, "src\\n.c", 7, 13, text_with_nul, sizeof text_with_nul);
     prelta_traceout_n(1, NULL, 5, NULL, 9, 14, NULL, 3);
     prelta_traceout(5, "FTAG", "five.c", 15, "dropped at level 4");
 }
