@@ -3,7 +3,9 @@
 #   PLATFORM    linux: install BUILD_DIR, build the host with find_package
 #               and with pkg-config. mingw: cross-build the library from
 #               SOURCE_DIR with TOOLCHAIN, install it, build the host with
-#               find_package and run it under Wine.
+#               find_package and run it under Wine; and build a host of the
+#               MSVC ABI with LLVM's MSVC-compatible tools against the
+#               installed C header and .def file, and run that too.
 #   SOURCE_DIR, BUILD_DIR, WORK_DIR, GENERATOR, CXX_COMPILER, BUILD_TYPE,
 #   READELF (may be empty), NM (linux), TOOLCHAIN (mingw)
 #   CXX_FLAGS, LINKER_FLAGS (linux): the library build's own, so that a host
@@ -89,6 +91,71 @@ function(expect_def_file def)
   if(NOT listed STREQUAL c_functions)
     message(FATAL_ERROR "${def} lists: ${listed}\nexpected: ${c_functions}")
   endif()
+endfunction()
+
+# Hex of text, for comparing files that hold NUL bytes.
+function(hex_of text out)
+  string(HEX "${text}" hex)
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+
+# msvc-host/msvc_host.c as an MSVC host builds it: compiled with clang-cl
+# against the installed PreltaTraceC.h, linked with lld-link through an
+# import library made from the installed PreltaTrace.def by llvm-dlltool, the
+# stand-in here for `lib /def`. No MSVC C runtime or Windows SDK is at hand,
+# so the host calls only the trace library and kernel32.
+function(build_and_run_msvc_abi_host wine_command)
+  find_program(CLANG_CL NAMES clang-cl clang-cl-14)
+  find_program(LLD_LINK NAMES lld-link lld-link-14)
+  find_program(LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+  if(NOT CLANG_CL OR NOT LLD_LINK OR NOT LLVM_DLLTOOL)
+    if("$ENV{CI}" STREQUAL "true")
+      message(FATAL_ERROR "CI needs clang-cl, lld-link and llvm-dlltool for the MSVC-ABI host")
+    endif()
+    message("MSVC-ABI host skipped: clang-cl, lld-link or llvm-dlltool is not installed")
+    return()
+  endif()
+  set(source ${CMAKE_CURRENT_LIST_DIR}/msvc-host)
+  set(build ${WORK_DIR}/msvc-host)
+  file(REMOVE_RECURSE ${build})
+  file(MAKE_DIRECTORY ${build})
+  run(${LLVM_DLLTOOL} -m i386:x86-64 -d ${PREFIX}/lib/PreltaTrace.def -l ${build}/PreltaTrace.lib)
+  run(${LLVM_DLLTOOL} -m i386:x86-64 -d ${source}/kernel32.def -l ${build}/kernel32.lib)
+  # Compiled from its own folder, so that __FILE__ is the bare file name.
+  execute_process(
+    COMMAND ${CLANG_CL} /nologo /c /W4 /WX /GS- /I${PREFIX}/include/PreltaTrace msvc_host.c
+            /Fo${build}/msvc_host.obj
+    WORKING_DIRECTORY ${source} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "clang-cl failed:\n${output}")
+  endif()
+  run(${LLD_LINK} /nologo /entry:HostMain /subsystem:console /nodefaultlib
+      ${build}/msvc_host.obj ${build}/PreltaTrace.lib ${build}/kernel32.lib
+      /out:${build}/msvc_host.exe)
+  file(COPY ${PREFIX}/bin/PreltaTrace.dll DESTINATION ${build})
+  execute_process(COMMAND ${wine_command} ${build}/msvc_host.exe WORKING_DIRECTORY ${build}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "msvc_host.exe failed (${result}):\n${output}")
+  endif()
+
+  # Two lines with CR LF, the second's text holding a NUL byte; matched in
+  # hex, two digits a byte, after a timestamp of 21 bytes each.
+  # (CMake's regular expressions have no counted repeats.)
+  string(REPEAT "[0-9a-f][0-9a-f]" 19 timestamp_inside)
+  set(timestamp "5b${timestamp_inside}5d")
+  hex_of(" WARN MSVC msvc_host.c(line " warn_start)
+  hex_of("):  from a host of the MSVC ABI\r\n" warn_end)
+  hex_of(" CRIT MSVC host.c(line 7):  a" crit_start)
+  hex_of("b\r\n" crit_end)
+  set(expected
+      "^${timestamp}${warn_start}(3[0-9])+${warn_end}${timestamp}${crit_start}00${crit_end}$")
+  file(READ ${build}/msvc_host_trace.txt written HEX)
+  if(NOT written MATCHES "${expected}")
+    file(READ ${build}/msvc_host_trace.txt text)
+    message(FATAL_ERROR "msvc_host_trace.txt holds:\n${text}")
+  endif()
+  message(STATUS "MSVC-ABI host: 2 lines as expected in ${build}/msvc_host_trace.txt")
 endfunction()
 
 if(BUILD_TYPE)
@@ -199,12 +266,11 @@ elseif(PLATFORM STREQUAL "mingw")
   # untouched; without the .NET and HTML engines (no install prompts) and
   # without the menu builder.
   file(MAKE_DIRECTORY ${WORK_DIR}/wine-home)
-  run_host(env WINEPREFIX=${WORK_DIR}/wineprefix HOME=${WORK_DIR}/wine-home WINEDEBUG=-all
-           WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=
-           ${WINE} ${WORK_DIR}/host-cmake/host.exe)
-  run_host(env WINEPREFIX=${WORK_DIR}/wineprefix HOME=${WORK_DIR}/wine-home WINEDEBUG=-all
-           WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=
-           ${WINE} ${WORK_DIR}/host-cmake/host_c.exe)
+  set(wine_command env WINEPREFIX=${WORK_DIR}/wineprefix HOME=${WORK_DIR}/wine-home WINEDEBUG=-all
+      WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= ${WINE})
+  run_host(${wine_command} ${WORK_DIR}/host-cmake/host.exe)
+  run_host(${wine_command} ${WORK_DIR}/host-cmake/host_c.exe)
+  build_and_run_msvc_abi_host("${wine_command}")
 else()
   message(FATAL_ERROR "PLATFORM must be linux or mingw, not '${PLATFORM}'")
 endif()
