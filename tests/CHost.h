@@ -17,7 +17,8 @@ struct CHostRun {
     int level_after_start;               /* prelta_get_trace_level after prelta_instance */
     int macro_lines[C_HOST_MACRO_CALLS]; /* CRIT, ERRO, WARN, INFO, TRACE(-7),
                                             ERRO at level 2 */
-    int evaluations_at_level_2;          /* texts evaluated: one ERRO kept, one WARN dropped */
+    int evaluations_at_level_2;          /* tags and texts evaluated at level 2: the kept ERRO's
+                                            two, the dropped WARN's none */
     size_t path_length_short;            /* prelta_get_out_file_path, 8-byte buffer */
     char path_short[8];
     size_t path_length; /* the same with a buffer of the right size */
