@@ -28,17 +28,17 @@ constexpr std::size_t kLongestNarrowFolder = MAX_PATH - 12 - 1;  // 247
 // The executable's path at whatever length Windows gives it.
 bool ExecutablePath(std::wstring& path)
 {
-    constexpr DWORD kLongestPath = 32768;
-    for (DWORD size = MAX_PATH; size <= kLongestPath; size *= 2) {
+    constexpr DWORD kLongestPath = 32768;  // the longest Windows takes, NUL included
+    for (DWORD size = MAX_PATH;; size = std::min(2 * size, kLongestPath)) {
         std::wstring buffer(size, L'\0');
         const DWORD length = GetModuleFileNameW(nullptr, &buffer[0], size);
         if (length == 0) return false;
-        if (length < size) {  // otherwise truncated: grow and ask again
+        if (length < size) {
             path = buffer.substr(0, length);
             return true;
         }
+        if (size == kLongestPath) return false;  // truncated even so
     }
-    return false;
 }
 
 // wide in the ANSI code page, when that spells every character exactly. Best
@@ -47,15 +47,16 @@ bool ExactAnsiText(const std::wstring& wide, std::string& narrow)
 {
     const int wideLength = static_cast<int>(wide.size());
     // The UTF-8 code page spells everything but takes neither flag nor check.
-    const bool utf8 = GetACP() == CP_UTF8;
+    const UINT codePage = GetACP();
+    const bool utf8 = codePage == CP_UTF8;
     const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     BOOL usedDefault = FALSE;
     BOOL* const usedDefaultCheck = utf8 ? nullptr : &usedDefault;
-    const int length = WideCharToMultiByte(CP_ACP, flags, wide.data(), wideLength, nullptr, 0,
+    const int length = WideCharToMultiByte(codePage, flags, wide.data(), wideLength, nullptr, 0,
                                            nullptr, usedDefaultCheck);
     if (length <= 0 || usedDefault) return false;
     std::string text(static_cast<std::size_t>(length), '\0');
-    if (WideCharToMultiByte(CP_ACP, flags, wide.data(), wideLength, &text[0], length, nullptr,
+    if (WideCharToMultiByte(codePage, flags, wide.data(), wideLength, &text[0], length, nullptr,
                             usedDefaultCheck) != length ||
         usedDefault) {
         return false;
@@ -75,6 +76,12 @@ std::wstring ShortForm(const std::wstring& folder)
     return buffer.substr(0, length);
 }
 
+// wide as a folder path that the narrow calls take, when it has one.
+bool NarrowFolderText(const std::wstring& wide, std::string& narrow)
+{
+    return ExactAnsiText(wide, narrow) && narrow.size() <= kLongestNarrowFolder;
+}
+
 // A narrow path that names folder itself, for the narrow calls and for the
 // host: the ANSI text where the code page spells it and it is short enough,
 // otherwise the short form's. False when neither exists; a path that might
@@ -82,13 +89,7 @@ std::wstring ShortForm(const std::wstring& folder)
 bool NarrowFolder(const std::wstring& folder, std::string& narrow)
 {
     std::string text;
-    if (ExactAnsiText(folder, text) && text.size() <= kLongestNarrowFolder) {
-        narrow = text;
-        return true;
-    }
-    const std::wstring shortForm = ShortForm(folder);
-    if (shortForm.empty() || !ExactAnsiText(shortForm, text) ||
-        text.size() > kLongestNarrowFolder) {
+    if (!NarrowFolderText(folder, text) && !NarrowFolderText(ShortForm(folder), text)) {
         return false;
     }
     narrow = text;
