@@ -16,6 +16,7 @@
 namespace prelta::platform {
 
 const char kPathSeparators[] = "/\\";
+const char kLineEnd[] = "\n";
 const char kPreferredSeparator = '/';
 
 bool ExecutableFolder(std::string& folder)

@@ -12,6 +12,7 @@
 namespace prelta::platform {
 
 const char kPathSeparators[] = "\\";
+const char kLineEnd[] = "\r\n";
 const char kPreferredSeparator = '\\';
 
 namespace {
