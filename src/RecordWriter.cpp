@@ -1,5 +1,4 @@
 // The record path: every Traceout call, and the file switch it makes.
-#include <ctime>
 #include <new>
 
 #include "PreltaTrace.h"
@@ -7,6 +6,7 @@
 #include "TraceFile.h"
 #include "TraceFileName.h"
 #include "TraceLock.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ void CPreltaTrace::WriteRecord(int level, const std::string& tag, const std::str
                                int line, const std::string& text)
 {
     try {
-        const std::string& record =
-            _recordLine->Format(std::time(nullptr), level, tag, sourceFile, line, text);
+        const std::string& record = _recordLine->Format(prelta::platform::CurrentTime(), level, tag,
+                                                        sourceFile, line, text);
         _outFile->Write(record.data(), record.size());
         _recordLine->Trim();
     } catch (const std::bad_alloc&) {

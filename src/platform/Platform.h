@@ -47,11 +47,15 @@ OutputFile OpenFile(const std::string& path, FileMode mode);
 bool WriteWhole(const OutputFile& file, const char* data, std::size_t size);
 void CloseFile(const OutputFile& file);
 
-// A recursive mutex of this process, or null when none can be created.
+// A recursive mutex of this process, or null when none can be created. An
+// unlock by a thread that does not hold it is ignored.
 void* CreateRecursiveMutex();
 void LockMutex(void* mutex);
 void UnlockMutex(void* mutex);
 void DestroyMutex(void* mutex);
+
+// The current calendar time, in whole seconds.
+std::time_t CurrentTime();
 
 // Local broken-down time of a calendar time.
 std::tm LocalTime(std::time_t time);
