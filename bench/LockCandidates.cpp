@@ -138,14 +138,14 @@ using OwnerFutexSpin300 = OwnerAndDepth<Futex<300>>;
 using OwnerFutexSpin3000 = OwnerAndDepth<Futex<3000>>;
 using OwnerFutexSpin1000 = OwnerAndDepth<Futex<1000>>;
 
-#define CANDIDATE(Lock)                                                                         \
-    BENCHMARK(Uncontended<Lock>)->Name("uncontended/" #Lock);                                  \
-    BENCHMARK(Writing<Lock>)                                                                    \
-        ->Name("writing_4t/" #Lock)                                                             \
-        ->Threads(4)                                                                            \
-        ->Setup(OpenFile)                                                                       \
-        ->Teardown(CloseFile)                                                                   \
-        ->UseRealTime();
+#define CANDIDATE(Lock)                                     \
+  BENCHMARK(Uncontended<Lock>)->Name("uncontended/" #Lock); \
+  BENCHMARK(Writing<Lock>)                                  \
+      ->Name("writing_4t/" #Lock)                           \
+      ->Threads(4)                                          \
+      ->Setup(OpenFile)                                     \
+      ->Teardown(CloseFile)                                 \
+      ->UseRealTime();
 
 CANDIDATE(PthreadRecursive)
 CANDIDATE(OwnerStdMutex)

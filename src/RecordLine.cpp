@@ -48,6 +48,16 @@ char* Put(char* out, std::string_view piece)
     return out + piece.size();
 }
 
+// piece with each "\n" written as lineEnd.
+char* PutWithLineEnds(char* out, std::string_view piece, std::string_view lineEnd)
+{
+    for (std::size_t newline; (newline = piece.find('\n')) != std::string_view::npos;) {
+        out = Put(Put(out, piece.substr(0, newline)), lineEnd);
+        piece.remove_prefix(newline + 1);
+    }
+    return Put(out, piece);
+}
+
 }  // namespace
 
 namespace prelta {
@@ -68,11 +78,7 @@ std::size_t CRecordLine::WrittenSize(std::string_view piece) const
 char* CRecordLine::PutText(char* out, std::string_view piece) const
 {
     if (_newlineIsLineEnd) return Put(out, piece);
-    for (std::size_t newline; (newline = piece.find('\n')) != std::string_view::npos;) {
-        out = Put(Put(out, piece.substr(0, newline)), _lineEnd);
-        piece.remove_prefix(newline + 1);
-    }
-    return Put(out, piece);
+    return PutWithLineEnds(out, piece, _lineEnd);
 }
 
 std::size_t FormatTimestamp(const std::tm& time, char* out, std::size_t size)
@@ -103,7 +109,7 @@ const std::string& CRecordLine::Format(std::time_t now, int level, const std::st
     // The whole length first, so the pieces are copied straight into place.
     _buffer.resize(_stampLength + 1 + levelName.size() + 1 + WrittenSize(tag) + 1 +
                    WrittenSize(fileName) + kLineOpener.size() + lineNumber.size() +
-                   kLineCloser.size() + WrittenSize(text) + _lineEnd.size());
+                   kLineCloser.size() + WrittenSize(text) + WrittenSize("\n"));
     char* out = &_buffer[0];
     out = Put(out, std::string_view(_stamp, _stampLength));
     *out++ = ' ';
@@ -116,7 +122,7 @@ const std::string& CRecordLine::Format(std::time_t now, int level, const std::st
     out = Put(out, lineNumber);
     out = Put(out, kLineCloser);
     out = PutText(out, text);
-    Put(out, _lineEnd);
+    PutText(out, "\n");
     return _buffer;
 }
 

@@ -29,7 +29,7 @@ public:
 
 private:
     std::size_t WrittenSize(std::string_view piece) const;
-    char* PutText(char* out, std::string_view piece) const;
+    inline char* PutText(char* out, std::string_view piece) const;
 
     std::string_view _lineEnd;
     bool _newlineIsLineEnd;  // so pieces are copied as they are
