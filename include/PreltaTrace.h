@@ -52,8 +52,6 @@ private:
 
     void TraceoutLocked(bool passes, int level, const std::string& tag,
                         const std::string& sourceFile, int line, const std::string& text);
-    void WriteRecord(int level, const std::string& tag, const std::string& sourceFile, int line,
-                     const std::string& text);
 
     // Atomic so that a record the filter drops is decided without the lock.
     std::atomic<int> _traceLevel;

@@ -30,7 +30,9 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 
 // The record path proper: lock, switch check, filter, format, write, count.
 // The filter's verdict on the level comes from Traceout, which decided it
-// already; here it meets the file's state.
+// already; here it meets the file's state. The whole line goes out in one
+// write; a failed write silences the file. A line that cannot even be built
+// is dropped. Either way the record counts.
 void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag,
                                   const std::string& sourceFile, int line, const std::string& text)
 {
@@ -40,15 +42,6 @@ void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag
         OpenFileAndTrunc();
     }
     if (!passes || _outFile->IsSilent() || !_outFile->IsOpen()) return;
-    WriteRecord(level, tag, sourceFile, line, text);
-    _recordCount.store(_recordCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
-
-// The whole line in one write. A failed write silences the file; a line that
-// cannot even be built is dropped.
-void CPreltaTrace::WriteRecord(int level, const std::string& tag, const std::string& sourceFile,
-                               int line, const std::string& text)
-{
     try {
         const std::string& record = _recordLine->Format(prelta::platform::CurrentTime(), level, tag,
                                                         sourceFile, line, text);
@@ -56,6 +49,7 @@ void CPreltaTrace::WriteRecord(int level, const std::string& tag, const std::str
         _recordLine->Trim();
     } catch (const std::bad_alloc&) {
     }
+    _recordCount.store(_recordCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void CPreltaTrace::SwitchFile()

@@ -32,10 +32,4 @@ void CTraceFile::Close()
     _file = platform::OutputFile();
 }
 
-void CTraceFile::Write(const char* data, std::size_t size)
-{
-    if (_silent || !IsOpen()) return;
-    if (!platform::WriteWhole(_file, data, size)) Silence();
-}
-
 }  // namespace prelta

@@ -29,7 +29,11 @@ public:
     void Close();
 
     // Writes all of data, or silences the file.
-    void Write(const char* data, std::size_t size);
+    void Write(const char* data, std::size_t size)
+    {
+        if (_silent || !IsOpen()) return;
+        if (!platform::WriteWhole(_file, data, size)) Silence();
+    }
 
     bool IsOpen() const { return _file.descriptor >= 0; }
     bool IsSilent() const { return _silent; }
