@@ -12,8 +12,8 @@ namespace prelta::platform {
 
 namespace {
 
-// The C runtime's file, as the text-mode stream before opened it, so that
-// the same paths open (the runtime takes paths longer than MAX_PATH that
+// The file opened by the C runtime, as fopen opens one, so that the paths a
+// C++ stream would open open here too (the runtime takes paths longer than MAX_PATH that
 // CreateFileA refuses) with the same sharing: others may read the live file
 // and write to it, as a log viewer or shipper does, but not delete it while
 // it is open. -1 when it cannot be opened.
