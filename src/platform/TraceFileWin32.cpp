@@ -13,10 +13,10 @@ namespace prelta::platform {
 namespace {
 
 // The file opened by the C runtime, as fopen opens one, so that the paths a
-// C++ stream would open open here too (the runtime takes paths longer than MAX_PATH that
-// CreateFileA refuses) with the same sharing: others may read the live file
-// and write to it, as a log viewer or shipper does, but not delete it while
-// it is open. -1 when it cannot be opened.
+// C++ stream would open open here too (the runtime takes paths longer than
+// MAX_PATH that CreateFileA refuses), with the same sharing: others may read
+// the live file and write to it, as a log viewer or shipper does, but not
+// delete it while it is open. -1 when it cannot be opened.
 int OpenRuntimeFile(const std::string& path, FileMode mode)
 {
     const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT |
