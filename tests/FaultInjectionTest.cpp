@@ -5,6 +5,8 @@
 // In every case the host keeps running, every call returns, and the object
 // either writes where the comments say or goes silent.
 #include <grp.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "TraceTestSupport.h"
 
@@ -267,6 +270,31 @@ TEST_F(FaultTest, RunInfoThatIsNotARegularFile)
         CPreltaTrace::destroy();
     }
     fs::remove(runInfo);
+}
+
+// A destroy() that comes while another thread's instance() is still starting
+// the object waits for the start to end and then deletes the object, so that
+// no object is left behind. The start reads a large RunInfo.ini, and the
+// library's opening of that file tells this thread that the start is under way.
+TEST_F(FaultTest, DestroyDuringStartUpWaitsAndLeavesNoObject)
+{
+    WriteLargeRunInfo("TraceLevel=2\n");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, RunInfoPath().c_str(), IN_OPEN), 0);
+    char events[4096];
+    for (int round = 0; round < 10; ++round) {
+        std::thread creator([] { CPreltaTrace::instance("creator"); });
+        pollfd opened{watch, POLLIN, 0};
+        ASSERT_EQ(poll(&opened, 1, -1), 1);
+        CPreltaTrace::destroy();
+        creator.join();
+        EXPECT_EQ(CPreltaTraceTestAccess::Published(), nullptr) << "round " << round;
+        CPreltaTrace::destroy();
+        while (read(watch, events, sizeof events) > 0) {
+        }
+    }
+    close(watch);
 }
 
 // Every write to /dev/full fails. The first record fails whole or in part

@@ -4,14 +4,10 @@
 #include <iterator>
 #include <sstream>
 
-namespace {
-
-fs::path RunInfoPath()
+fs::path TraceTest::RunInfoPath()
 {
     return ExecutableFolder() / "RunInfo.ini";
 }
-
-}  // namespace
 
 void TraceTest::SetUp()
 {
@@ -42,6 +38,15 @@ void TraceTest::TearDown()
 void TraceTest::WriteRunInfo(const std::string& text)
 {
     std::ofstream(RunInfoPath(), std::ios::binary) << text;
+}
+
+void TraceTest::WriteLargeRunInfo(const std::string& settings)
+{
+    const std::string filler = "filler=0123456789 abcdefghijklmnopqrstuvwxyz\n";
+    std::ofstream file(RunInfoPath(), std::ios::binary);
+    file << "[Other]\n";
+    for (std::size_t size = 0; size < (8u << 20); size += filler.size()) file << filler;
+    file << "[TraceSet]\n" << settings;
 }
 
 bool TraceTest::UseAppDataFolder(const fs::path& folder)

@@ -21,6 +21,8 @@ struct CPreltaTraceTestAccess {
     }
     static int RecordCount(CPreltaTrace& trace) { return trace._recordCount.load(); }
     static void CloseFile(CPreltaTrace& trace) { trace._outFile.close(); }
+    // The published object, without creating one as instance() would.
+    static CPreltaTrace* Published() { return CPreltaTrace::_instance.load(); }
 };
 
 // Each test gets a fresh application-data folder holding the trace folder's
@@ -34,6 +36,10 @@ protected:
 
     CPreltaTrace* Start() { return CPreltaTrace::instance("test"); }
     void WriteRunInfo(const std::string& text);
+    // A RunInfo.ini of some MiB whose [TraceSet] section, holding settings,
+    // comes last, so that reading it keeps start-up busy for a while.
+    void WriteLargeRunInfo(const std::string& settings);
+    static fs::path RunInfoPath();
     void RemoveLogFolder();
     // Moves the application-data folder, with a trace folder and Log folder,
     // to folder; false where the platform does not allow it.

@@ -22,7 +22,8 @@ bool ExecutableFolder(std::string& folder);
 bool AppDataFolder(std::string& folder);
 
 // The value of key in section of the initialisation file at iniPath, at most
-// 259 characters, or defaultValue when the file, section or key is missing.
+// 259 characters, or defaultValue when the file, section or key is missing. A
+// file larger than kMaxIniFileSize (IniText.h) counts as missing.
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
                           const char* defaultValue);
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -75,9 +76,9 @@ bool AppDataFolder(std::string& folder)
 
 namespace {
 
-// The whole of a regular file; empty for anything else. The file is opened
-// without waiting and checked once open, so a folder, a FIFO or a device is
-// never read: start-up can neither throw nor wait on one.
+// The whole of a regular file of at most kMaxIniFileSize bytes; empty for
+// anything else. The file is opened without waiting and checked once open, so
+// a folder, a FIFO or a device is never read: start-up can wait on none.
 std::string ReadRegularFile(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -85,7 +86,8 @@ std::string ReadRegularFile(const std::string& path)
     std::string text;
     struct stat info {
     };
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) <= kMaxIniFileSize) {
         text.resize(static_cast<std::size_t>(info.st_size));
         std::size_t length = 0;
         while (length < text.size()) {
