@@ -21,6 +21,8 @@ public:
     int Unlock();
 
 private:
+    friend struct CTraceMutexTestAccess;
+
     void* _handle;  // the platform's mutex; valid only while _created
     bool _created;
 };

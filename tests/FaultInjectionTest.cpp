@@ -98,7 +98,7 @@ protected:
 
     std::string NumberedLine(int i) const
     {
-        return " CRIT NUM num.cpp(line " + std::to_string(i) + "):  record " + std::to_string(i);
+        return "CRIT NUM num.cpp(line " + std::to_string(i) + "):  record " + std::to_string(i);
     }
 
     // Expects the lines of file to be the numbered records first, first + 1, ...
@@ -107,7 +107,7 @@ protected:
         const std::vector<std::string> lines = ReadLines(file);
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(count)) << file;
         for (int i = 0; i < count; ++i) {
-            ASSERT_EQ(lines[i].substr(21), NumberedLine(first + i)) << file;
+            ASSERT_EQ(WithoutTimestamp(lines[i]), NumberedLine(first + i)) << file;
         }
     }
 };
@@ -380,12 +380,10 @@ TEST_F(FaultTest, TraceFileEmptiedWhileTracing)
     TraceNumbered(trace, 10, 1);
     CPreltaTrace::destroy();
 
-    std::ifstream in(traceFile, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    const std::string content = ReadFileBytes(traceFile);
     ASSERT_GT(content.size(), sizeBefore);
     EXPECT_EQ(content.substr(0, sizeBefore), std::string(sizeBefore, '\0'));
-    EXPECT_EQ(content.substr(sizeBefore + 21), NumberedLine(10) + LineEnd());
+    EXPECT_EQ(WithoutTimestamp(content.substr(sizeBefore)), NumberedLine(10) + LineEnd());
 }
 
 // A write that fails part-way (here at the process's file size limit, as on
@@ -413,18 +411,17 @@ TEST_F(FaultTest, WriteFailsPartWayThroughARecord)
     ASSERT_NE(counted, 255) << "cannot set a file size limit";
     EXPECT_EQ(counted, 18) << "not silent after the cut record";
 
-    std::ifstream in(LogPath("trace_0.txt"), std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    const std::string content = ReadFileBytes(LogPath("trace_0.txt"));
     EXPECT_EQ(content.size(), kSizeLimit);
     const std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(counted));  // the whole ones and the part
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].substr(21), NumberedLine(static_cast<int>(i)));
+        EXPECT_EQ(WithoutTimestamp(lines[i]), NumberedLine(static_cast<int>(i)));
     }
     const std::string whole = NumberedLine(counted - 1);
-    const std::string part = lines.back().substr(std::min<std::size_t>(21, lines.back().size()));
-    EXPECT_LT(lines.back().size(), 21 + whole.size());
+    const std::string& cut = lines.back();
+    const std::string part = cut.substr(std::min(kTimestampLength + 1, cut.size()));
+    EXPECT_LT(cut.size(), kTimestampLength + 1 + whole.size());
     EXPECT_EQ(part, whole.substr(0, part.size()));
 }
 

@@ -128,7 +128,7 @@ TEST_F(LifecycleTest, ThreadsWriteWholeLinesAcrossASwitch)
         ASSERT_NE(at, std::string::npos) << line;
         const int number = std::stoi(line.substr(at + 11));
         const std::string n = std::to_string(number);
-        EXPECT_EQ(line.substr(21), " CRIT NUM num.cpp(line " + n + "):  record " + n) << line;
+        EXPECT_EQ(WithoutTimestamp(line), "CRIT NUM num.cpp(line " + n + "):  record " + n) << line;
         EXPECT_TRUE(numbers.insert(number).second) << "twice: " << line;
     }
     EXPECT_EQ(numbers.size(), static_cast<size_t>(kThreads * kPerThread));

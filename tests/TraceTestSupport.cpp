@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 fs::path TraceTest::RunInfoPath()
 {
@@ -87,9 +88,7 @@ void TraceTest::TraceNumbered(CPreltaTrace* trace, int first, int count)
 
 std::vector<std::string> TraceTest::ReadLines(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    const std::string content = ReadFileBytes(file);
     std::vector<std::string> lines;
     const std::string end = LineEnd();
     std::size_t start = 0;
@@ -112,4 +111,40 @@ std::string TraceTest::InTextMode(const std::string& bytes)
         }
     }
     return written;
+}
+
+bool StartsWithTimestamp(const std::string& text)
+{
+    static const std::string kPattern = "[dddd-dd-dd dd:dd:dd]";
+    if (text.size() < kPattern.size()) return false;
+    for (std::size_t i = 0; i < kPattern.size(); ++i) {
+        const char c = text[i];
+        if (kPattern[i] == 'd' ? (c < '0' || c > '9') : c != kPattern[i]) return false;
+    }
+    return true;
+}
+
+std::string LocalTimestamp(std::time_t time)
+{
+    const std::tm local = LocalTimeOf(time);
+    char text[32];
+    std::strftime(text, sizeof text, "[%Y-%m-%d %H:%M:%S]", &local);
+    return text;
+}
+
+std::string WithoutTimestamp(const std::string& line)
+{
+    return line.size() > kTimestampLength + 1 ? line.substr(kTimestampLength + 1) : line;
+}
+
+std::string LevelName(int level)
+{
+    static const char* const kNames[] = {"CRIT", "ERRO", "WARN", "INFO"};
+    return level >= 1 && level <= 4 ? kNames[level - 1] : std::to_string(level);
+}
+
+std::string ReadFileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

@@ -30,6 +30,8 @@ std::string ReadIniString(const std::string& iniPath, const char* section, const
 // A recursive mutex of this process, or null when none can be created.
 void* CreateRecursiveMutex();
 void LockMutex(void* mutex);
+// Takes the mutex only if that needs no wait; true when taken.
+bool TryLockMutex(void* mutex);
 void UnlockMutex(void* mutex);
 void DestroyMutex(void* mutex);
 

@@ -133,6 +133,11 @@ void LockMutex(void* mutex)
     pthread_mutex_lock(static_cast<pthread_mutex_t*>(mutex));
 }
 
+bool TryLockMutex(void* mutex)
+{
+    return pthread_mutex_trylock(static_cast<pthread_mutex_t*>(mutex)) == 0;
+}
+
 void UnlockMutex(void* mutex)
 {
     pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex));

@@ -85,6 +85,11 @@ void LockMutex(void* mutex)
     WaitForSingleObject(static_cast<HANDLE>(mutex), INFINITE);
 }
 
+bool TryLockMutex(void* mutex)
+{
+    return WaitForSingleObject(static_cast<HANDLE>(mutex), 0) == WAIT_OBJECT_0;
+}
+
 void UnlockMutex(void* mutex)
 {
     ReleaseMutex(static_cast<HANDLE>(mutex));
