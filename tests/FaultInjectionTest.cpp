@@ -357,8 +357,9 @@ TEST_F(FaultTest, TraceFileDeletedOrReplacedWhileTracing)
         // The records went on into the file that was open, none to the new name.
         ExpectNumbered(opened, 0, kMax);
         EXPECT_EQ(fs::exists(traceFile), c.nameExistsAfterwards);
-        if (c.nameExistsAfterwards)
+        if (c.nameExistsAfterwards) {
             EXPECT_EQ(ReadLines(traceFile), std::vector<std::string>{"replacement"});
+        }
         // The switch came after 3000 records as always.
         ExpectNumbered(LogPath("trace_1.txt"), kMax, 1);
         fs::remove_all(LogFolder());

@@ -17,7 +17,9 @@ void TraceTest::SetUp()
     _scratch = fs::temp_directory_path() / ("preltatrace-" + std::to_string(ProcessId()) + "-" +
                                             test->test_suite_name() + "-" + test->name());
     fs::remove_all(_scratch);
-    if (!UseSystemAppDataFolder()) ASSERT_TRUE(UseAppDataFolder(_scratch / "appdata"));
+    if (!UseSystemAppDataFolder()) {
+        ASSERT_TRUE(UseAppDataFolder(_scratch / "appdata"));
+    }
     fs::create_directories(_scratch / "cwd");
     fs::remove(RunInfoPath());
     _previousFolder = fs::current_path();
