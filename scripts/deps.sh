@@ -3,9 +3,10 @@
 # Usage: scripts/deps.sh GROUP... [-- extra-package...]
 #   build    the compiler and build tools (the demo host needs only these)
 #   test     GoogleTest, Google Benchmark and spdlog, clang with its runtime (sanitizers
-#            and libFuzzer) for the fuzz targets, valgrind
+#            and libFuzzer) for the fuzz targets, valgrind, python3 for the ctypes client
 #   bench    python3 for the benchmark table (with the test group's libraries)
-#   windows  the MinGW-w64 cross compiler and Wine (wine64 runs the 64-bit programs)
+#   windows  the MinGW-w64 cross compiler and Wine (wine64 runs the 64-bit programs); clang-cl,
+#            lld-link and llvm-dlltool for a host of the MSVC ABI
 set -euo pipefail
 
 packages=()
@@ -13,9 +14,9 @@ want_clang_runtime=0
 while [ $# -gt 0 ]; do
   case "$1" in
     build) packages+=(g++ cmake ninja-build) ;;
-    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf); want_clang_runtime=1 ;;
+    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3); want_clang_runtime=1 ;;
     bench) packages+=(python3) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 clang-tools-14 lld-14 llvm-14) ;;
     --) shift; packages+=("$@"); break ;;
     *) echo "deps.sh: unknown group $1" >&2; exit 2 ;;
   esac

@@ -10,15 +10,20 @@ namespace prelta::platform {
 // The characters that separate path components: "\" on Windows; "/" and "\"
 // on POSIX, so that Windows-style configured names and __FILE__ paths work.
 extern const char kPathSeparators[];
+// The characters that separate folders in a path the library opens: "\" and
+// "/" on Windows, which takes either; as kPathSeparators on POSIX.
+extern const char kOpenPathSeparators[];
 // The separator the library puts into the paths it builds.
 extern const char kPreferredSeparator;
 
 // Folder of the executable that started the process, without a trailing
-// separator. False when the executable path cannot be had.
+// separator, as a path the system's narrow calls open. False when the
+// executable path cannot be had or given such a form.
 bool ExecutableFolder(std::string& folder);
 
-// The current user's application-data folder, without a trailing separator.
-// False when it cannot be had.
+// The current user's application-data folder, without a trailing separator,
+// as a path the system's narrow calls open. False when it cannot be had or
+// given such a form.
 bool AppDataFolder(std::string& folder);
 
 // The value of key in section of the initialisation file at iniPath, at most

@@ -17,6 +17,7 @@
 namespace prelta::platform {
 
 const char kPathSeparators[] = "/\\";
+const char kOpenPathSeparators[] = "/\\";
 const char kPreferredSeparator = '/';
 
 bool ExecutableFolder(std::string& folder)

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "IniText.h"
 
 namespace prelta::platform {
 
 const char kPathSeparators[] = "\\";
+const char kOpenPathSeparators[] = "\\/";
 const char kPreferredSeparator = '\\';
 
 namespace {
@@ -20,27 +22,98 @@ namespace {
 // The buffer size of every Win32 text the layer asks for.
 constexpr DWORD kBufferSize = MAX_PATH;  // 260
 
+// The longest folder the narrow calls take with room left for a file name of
+// 8.3 characters: the limit of CreateDirectoryA.
+constexpr std::size_t kLongestNarrowFolder = MAX_PATH - 12 - 1;  // 247
+
+// The executable's path at whatever length Windows gives it.
+bool ExecutablePath(std::wstring& path)
+{
+    constexpr DWORD kLongestPath = 32768;  // the longest Windows takes, NUL included
+    for (DWORD size = MAX_PATH;; size = std::min(2 * size, kLongestPath)) {
+        std::wstring buffer(size, L'\0');
+        const DWORD length = GetModuleFileNameW(nullptr, &buffer[0], size);
+        if (length == 0) return false;
+        if (length < size) {
+            path = buffer.substr(0, length);
+            return true;
+        }
+        if (size == kLongestPath) return false;  // truncated even so
+    }
+}
+
+// wide in the ANSI code page, when that spells every character exactly. Best
+// fit would turn "Łukasz" into "Lukasz", which names another folder.
+bool ExactAnsiText(const std::wstring& wide, std::string& narrow)
+{
+    const int wideLength = static_cast<int>(wide.size());
+    // The UTF-8 code page spells everything but takes neither flag nor check.
+    const UINT codePage = GetACP();
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* const usedDefaultCheck = utf8 ? nullptr : &usedDefault;
+    const int length = WideCharToMultiByte(codePage, flags, wide.data(), wideLength, nullptr, 0,
+                                           nullptr, usedDefaultCheck);
+    if (length <= 0 || usedDefault) return false;
+    std::string text(static_cast<std::size_t>(length), '\0');
+    if (WideCharToMultiByte(codePage, flags, wide.data(), wideLength, &text[0], length, nullptr,
+                            usedDefaultCheck) != length ||
+        usedDefault) {
+        return false;
+    }
+    narrow = text;
+    return true;
+}
+
+// The folder's 8.3 form, where the volume keeps short names; empty otherwise.
+std::wstring ShortForm(const std::wstring& folder)
+{
+    const DWORD size = GetShortPathNameW(folder.c_str(), nullptr, 0);
+    if (size == 0) return std::wstring();
+    std::wstring buffer(size, L'\0');
+    const DWORD length = GetShortPathNameW(folder.c_str(), &buffer[0], size);
+    if (length == 0 || length >= size) return std::wstring();
+    return buffer.substr(0, length);
+}
+
+// wide as a folder path that the narrow calls take, when it has one.
+bool NarrowFolderText(const std::wstring& wide, std::string& narrow)
+{
+    return ExactAnsiText(wide, narrow) && narrow.size() <= kLongestNarrowFolder;
+}
+
+// A narrow path that names folder itself, for the narrow calls and for the
+// host: the ANSI text where the code page spells it and it is short enough,
+// otherwise the short form's. False when neither exists; a path that might
+// name another folder is never given.
+bool NarrowFolder(const std::wstring& folder, std::string& narrow)
+{
+    std::string text;
+    if (!NarrowFolderText(folder, text) && !NarrowFolderText(ShortForm(folder), text)) {
+        return false;
+    }
+    narrow = text;
+    return true;
+}
+
 }  // namespace
 
 bool ExecutableFolder(std::string& folder)
 {
-    char path[kBufferSize];
-    const DWORD length = GetModuleFileNameA(nullptr, path, kBufferSize);
-    // A truncated path may carry no NUL; it names no folder of ours either.
-    path[kBufferSize - 1] = '\0';
-    if (length == 0 || length >= kBufferSize) return false;
-    const std::string executable(path, length);
-    folder = executable.substr(0, executable.rfind('\\'));
-    return true;
+    std::wstring executable;
+    if (!ExecutablePath(executable)) return false;
+    const std::size_t separator = executable.rfind(L'\\');
+    if (separator == std::wstring::npos) return false;
+    return NarrowFolder(executable.substr(0, separator), folder);
 }
 
 bool AppDataFolder(std::string& folder)
 {
-    char path[kBufferSize] = {};
-    if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, FALSE)) return false;
-    path[kBufferSize - 1] = '\0';
-    folder = path;
-    return true;
+    wchar_t path[kBufferSize] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_APPDATA, FALSE)) return false;
+    path[kBufferSize - 1] = L'\0';
+    return NarrowFolder(path, folder);
 }
 
 namespace {
