@@ -17,7 +17,8 @@ class CRecordLine;
 // Records whose level is not 0 and not above the configured level are written
 // as one flushed line each to the trace file; after FILE_MAX_RECORD_COUNT
 // records tracing moves on to the next file. Nothing is ever reported to the
-// host: a record that cannot be written is dropped.
+// host: a record that cannot be written is dropped, and instance() neither
+// throws nor returns an object that is not yet started.
 class PRELTATRACE_API CPreltaTrace
 {
 public:
