@@ -10,11 +10,14 @@ add_subdirectory(${PRELTATRACE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest
 
 # Makes every test of the calling folder wait for one start of Wine in the
 # build's private prefix: the first start of a new prefix takes seconds, and
-# later starts reuse what it set up.
+# later starts reuse what it set up. Tests listed from their executables when
+# ctest starts are not known here: they ask for the fixture "wine" themselves.
 function(preltatrace_tests_start_wine_once)
   add_test(NAME wine_prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i)
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine)
   get_property(tests DIRECTORY PROPERTY TESTS)
   list(REMOVE_ITEM tests wine_prefix)
-  set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine)
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
 endfunction()

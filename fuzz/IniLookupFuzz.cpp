@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "IniText.h"
 #include "NumberText.h"
-#include "platform/IniText.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;
     }
 
-    const std::string got = prelta::platform::LookupIniValue(text, section, key, kDefault);
+    const std::string got = prelta::LookupIniValue(text, section, key, kDefault);
     if (got.size() > kBufferSize - 1) Fail("longer than 259", got, "");
     if (got.find('\0') != std::string::npos) Fail("holds a NUL", got, "");
     if (Folded(text).find(Folded(section)) == std::string::npos && got != kDefault) {

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static CRecordLine record;
+    static prelta::CRecordLine record;
     FuzzedDataProvider input(data, size);
     const Instant& when = input.PickValueInArray(kInstants);
     const int level = ConsumeLevel(input);

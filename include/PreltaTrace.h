@@ -19,7 +19,8 @@ class CTraceFile;
 // Records whose level is not 0 and not above the configured level are written
 // as one flushed line each to the trace file; after FILE_MAX_RECORD_COUNT
 // records tracing moves on to the next file. Nothing is ever reported to the
-// host: a record that cannot be written is dropped.
+// host: a record that cannot be written is dropped, and instance() neither
+// throws nor returns an object that is not yet started.
 class PRELTATRACE_API CPreltaTrace
 {
 public:
@@ -47,6 +48,9 @@ private:
     void OpenFileAndTrunc();
     void OpenFileToAppend();
     void CloseFile();
+    // Silent: nothing is opened or written until the object is destroyed.
+    bool IsSilent() const;
+    void Silence();
     void SwitchFile();
     int GetFileSize(const std::string& path);
 

@@ -23,6 +23,8 @@ public:
     int Unlock();
 
 private:
+    friend struct CTraceMutexTestAccess;
+
     void* _handle;  // the platform's lock; valid only while _created
     bool _created;
 };

@@ -2,17 +2,20 @@
 # Installs the Debian packages that are missing for the named groups.
 # Usage: scripts/deps.sh GROUP... [-- extra-package...]
 #   build    the compiler and build tools (the demo host needs only these)
-#   test     GoogleTest, Google Benchmark and spdlog, clang for the fuzz targets, valgrind,
-#            python3 for the ctypes client
+#   test     GoogleTest, Google Benchmark and spdlog, clang with its runtime (sanitizers
+#            and libFuzzer) for the fuzz targets, valgrind, python3 for the ctypes client
+#   bench    python3 for the benchmark table (with the test group's libraries)
 #   windows  the MinGW-w64 cross compiler and Wine (wine64 runs the 64-bit programs); clang-cl,
 #            lld-link and llvm-dlltool for a host of the MSVC ABI
 set -euo pipefail
 
 packages=()
+want_clang_runtime=0
 while [ $# -gt 0 ]; do
   case "$1" in
     build) packages+=(g++ cmake ninja-build) ;;
-    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang libclang-rt-14-dev valgrind pkgconf python3) ;;
+    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3); want_clang_runtime=1 ;;
+    bench) packages+=(python3) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 clang-tools-14 lld-14 llvm-14) ;;
     --) shift; packages+=("$@"); break ;;
     *) echo "deps.sh: unknown group $1" >&2; exit 2 ;;
@@ -20,14 +23,34 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+updated=0
+
+# Installs those of the given packages that are missing.
+install_missing() {
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  if [ "$updated" = 0 ]; then
+    $sudo apt-get update -q
+    updated=1
+  fi
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+
+# The runtime of the clang that is installed now (libclang-rt-<major>-dev),
+# whichever version the system's clang package brought.
+if [ "$want_clang_runtime" = 1 ]; then
+  clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+  if [ -z "$clang_major" ]; then
+    echo "deps.sh: cannot tell the version of the installed clang" >&2
+    exit 1
+  fi
+  install_missing "libclang-rt-${clang_major}-dev"
+fi

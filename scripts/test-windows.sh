@@ -20,6 +20,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 0
 fi
 
-cmake --preset windows
+cmake --preset windows -DPRELTATRACE_WARNINGS_AS_ERRORS="${PRELTATRACE_WARNINGS_AS_ERRORS:-OFF}"
 cmake --build --preset windows
 ctest --preset windows -j "$(nproc)"

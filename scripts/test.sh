@@ -3,7 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build test windows
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# CI fails on any compiler warning; a local run only shows them.
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+export PRELTATRACE_WARNINGS_AS_ERRORS="$werror"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRELTATRACE_WARNINGS_AS_ERRORS="$werror"
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 

@@ -2,6 +2,7 @@
 #include "PreltaTrace.h"
 
 #include <mutex>
+#include <new>
 
 #include "RecordLine.h"
 #include "TraceFile.h"
@@ -13,12 +14,17 @@ std::atomic<CPreltaTrace*> CPreltaTrace::_instance{nullptr};
 
 namespace {
 
-// Makes two racing first calls of instance() build one object between them.
+// Makes two racing first calls of instance() build one object between them,
+// and keeps destroy() from deleting an object that is still being started.
 std::mutex& CreationMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
+
+// The one object lives in storage of its own, so that making it needs no heap
+// and cannot fail: instance() always has an object to return.
+alignas(CPreltaTrace) unsigned char objectStorage[sizeof(CPreltaTrace)];
 
 }  // namespace
 
@@ -31,28 +37,33 @@ CPreltaTrace* CPreltaTrace::instance(const std::string& name)
     existing = _instance.load(std::memory_order_acquire);
     if (existing != nullptr) return existing;
 
-    auto* created = new CPreltaTrace(name);
-    // Locked before it is published: a thread that gets it now waits in
-    // Traceout until start-up has opened the file.
-    CTraceLock lock(created->_fileLock);
+    auto* created = new (objectStorage) CPreltaTrace(name);
+    {
+        CTraceLock lock(created->_fileLock);
+        created->init();
+    }
+    // Published only once started: no thread ever sees the constructor's
+    // level or an unopened file. A thread that comes meanwhile waits on the
+    // creation lock above.
     _instance.store(created, std::memory_order_release);
-    created->init();
     return created;
 }
 
 void CPreltaTrace::destroy()
 {
-    delete _instance.exchange(nullptr, std::memory_order_acq_rel);
+    std::lock_guard<std::mutex> creating(CreationMutex());
+    CPreltaTrace* existing = _instance.exchange(nullptr, std::memory_order_acq_rel);
+    if (existing != nullptr) existing->~CPreltaTrace();
 }
 
 CPreltaTrace::CPreltaTrace(const std::string& /*name*/)
     : _traceLevel(4),
-      _outFile(new prelta::CTraceFile),
+      _outFile(new (std::nothrow) prelta::CTraceFile),
       _recordCount(0),
-      _recordLine(new prelta::CRecordLine(prelta::platform::kLineEnd))
+      _recordLine(new (std::nothrow) prelta::CRecordLine(prelta::platform::kLineEnd))
 {
     // Without a lock the object stays silent rather than write unsynchronised.
-    if (_fileLock.Create() != 0) _outFile->Silence();
+    if (_fileLock.Create() != 0) Silence();
 }
 
 CPreltaTrace::~CPreltaTrace()

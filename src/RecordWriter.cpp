@@ -41,7 +41,7 @@ void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag
         SwitchFile();
         OpenFileAndTrunc();
     }
-    if (!passes || _outFile->IsSilent() || !_outFile->IsOpen()) return;
+    if (!passes || IsSilent() || !_outFile->IsOpen()) return;
     try {
         const std::string& record = _recordLine->Format(prelta::platform::CurrentTime(), level, tag,
                                                         sourceFile, line, text);

@@ -25,26 +25,57 @@ std::string RunInfoPath()
     return folder + platform::kPreferredSeparator + "RunInfo.ini";
 }
 
-}  // namespace
+struct StartupSettings {
+    int traceLevel;
+    std::string outFilePath;
+    // False when the path was built on an application-data folder that is
+    // unknown: such a path is never opened.
+    bool pathIsKnown;
+};
 
-void CPreltaTrace::init()
+// The trace level and the trace file's path that RunInfo.ini gives.
+StartupSettings ReadStartupSettings()
 {
     const std::string runInfo = RunInfoPath();
-    _traceLevel = prelta::ParseDecimal(
-        platform::ReadIniString(runInfo, kSection, "TraceLevel", kDefaultTraceLevel));
-    _outFilePath = platform::ReadIniString(runInfo, kSection, "TracePath", kDefaultTracePath);
+    StartupSettings settings{
+        prelta::ParseDecimal(
+            platform::ReadIniString(runInfo, kSection, "TraceLevel", kDefaultTraceLevel)),
+        platform::ReadIniString(runInfo, kSection, "TracePath", kDefaultTracePath), true};
 
     // A name with folders is moved into the trace folder's Log folder, its own
     // folders dropped; a bare name stays relative to the current folder.
-    const std::size_t nameStart = prelta::FileNameStart(_outFilePath);
+    const std::size_t nameStart = prelta::FileNameStart(settings.outFilePath);
     if (nameStart > 0) {
         std::string appData;
-        const bool haveAppData = platform::AppDataFolder(appData);
+        settings.pathIsKnown = platform::AppDataFolder(appData);
         const char separator = platform::kPreferredSeparator;
-        _outFilePath = appData + separator + "Corvane" + separator + "Tessivo" + separator + "Log" +
-                       separator + _outFilePath.substr(nameStart);
-        // Never open a path built on an unknown folder: stay silent instead.
-        if (!haveAppData) _outFile->Silence();
+        settings.outFilePath = appData + separator + "Corvane" + separator + "Tessivo" + separator +
+                               "Log" + separator + settings.outFilePath.substr(nameStart);
     }
-    OpenFileAndTrunc();
+    return settings;
+}
+
+}  // namespace
+
+// Start-up never lets an exception reach the host. When it cannot finish
+// (memory ran out while reading or building the path) the object keeps the
+// default level and no path, and stays silent.
+void CPreltaTrace::init()
+{
+    bool canOpen = false;
+    try {
+        const StartupSettings settings = ReadStartupSettings();
+        _traceLevel = settings.traceLevel;
+        _outFilePath = settings.outFilePath;
+        canOpen = settings.pathIsKnown;
+        if (canOpen) OpenFileAndTrunc();
+    } catch (...) {
+        _traceLevel = prelta::ParseDecimal(kDefaultTraceLevel);
+        _outFilePath.clear();
+        canOpen = false;
+    }
+    if (!canOpen) {
+        Silence();
+        OpenFileAndTrunc();  // sets the count; a silent object opens nothing
+    }
 }

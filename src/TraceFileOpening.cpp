@@ -11,18 +11,30 @@
 void CPreltaTrace::OpenFileAndTrunc()
 {
     _recordCount.store(0, std::memory_order_relaxed);
-    _outFile->OpenTruncated(_outFilePath);
+    if (!IsSilent()) _outFile->OpenTruncated(_outFilePath);
 }
 
 void CPreltaTrace::OpenFileToAppend()
 {
     _recordCount.store(GetFileSize(_outFilePath), std::memory_order_relaxed);
-    _outFile->OpenToAppend(_outFilePath);
+    if (!IsSilent()) _outFile->OpenToAppend(_outFilePath);
 }
 
 void CPreltaTrace::CloseFile()
 {
-    _outFile->Close();
+    if (_outFile != nullptr) _outFile->Close();
+}
+
+// A start-up that could not make the file or the line buffer leaves the
+// object silent from the start.
+bool CPreltaTrace::IsSilent() const
+{
+    return _outFile == nullptr || _recordLine == nullptr || _outFile->IsSilent();
+}
+
+void CPreltaTrace::Silence()
+{
+    if (_outFile != nullptr) _outFile->Silence();
 }
 
 // The number of lines in the file at path, however long they are: an empty

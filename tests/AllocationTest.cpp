@@ -1,5 +1,8 @@
-// Counts the process's calls of operator new around runs of records, to show
-// that in steady state neither a written nor a filtered record allocates.
+// Replaces the process's operator new, to show that in steady state neither a
+// written nor a filtered record allocates, that an oversized record's memory
+// is given back, and that start-up survives memory running out.
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -10,11 +13,27 @@
 namespace {
 
 std::atomic<long> allocationCount{0};
+// The bytes the heap holds for operator new, as malloc rounds them.
+std::atomic<long> heldBytes{0};
+// Allocations that still succeed before every further one fails, or -1.
+std::atomic<long> allocationsLeft{-1};
 
 void* CountedAllocation(std::size_t size)
 {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
+    long left = allocationsLeft.load();
+    while (left >= 0 && !allocationsLeft.compare_exchange_weak(left, left == 0 ? 0 : left - 1)) {
+    }
+    if (left == 0) return nullptr;
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory != nullptr) heldBytes.fetch_add(static_cast<long>(malloc_usable_size(memory)));
+    return memory;
+}
+
+void Release(void* memory)
+{
+    if (memory != nullptr) heldBytes.fetch_sub(static_cast<long>(malloc_usable_size(memory)));
+    std::free(memory);
 }
 
 }  // namespace
@@ -41,27 +60,27 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 }
 void operator delete(void* memory) noexcept
 {
-    std::free(memory);
+    Release(memory);
 }
 void operator delete[](void* memory) noexcept
 {
-    std::free(memory);
+    Release(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept
 {
-    std::free(memory);
+    Release(memory);
 }
 void operator delete[](void* memory, std::size_t) noexcept
 {
-    std::free(memory);
+    Release(memory);
 }
 void operator delete(void* memory, const std::nothrow_t&) noexcept
 {
-    std::free(memory);
+    Release(memory);
 }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept
 {
-    std::free(memory);
+    Release(memory);
 }
 
 namespace {
@@ -126,6 +145,55 @@ TEST_F(AllocationTest, SteadyStateRecordsAllocateNothing)
         << "records of mixed shapes";
     // Stayed within the first file: no switch was counted above.
     EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 5u * (1 + 200 + 100));
+}
+
+// A record far larger than any other leaves its memory to the heap once it
+// is written, instead of keeping it for the rest of the run.
+TEST_F(AllocationTest, OversizedRecordGivesItsMemoryBack)
+{
+    CPreltaTrace* trace = Start();
+    trace->Traceout(1, "T", "f", 1, "a first record of the usual size");
+    const std::string text(16u << 20, 'x');
+    const long before = heldBytes.load();
+    trace->Traceout(1, "T", "f", 2, text);
+    EXPECT_LT(heldBytes.load() - before, 1L << 20);
+    trace->Traceout(1, "T", "f", 3, "and one more of the usual size");
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 3u);
+}
+
+// Memory runs out at each of start-up's allocations in turn, and stays out
+// until instance() returns. No exception reaches the host, and the object is
+// either started as configured or silent with the default level and no path:
+// never half-started, and a later start after destroy() is whole.
+TEST_F(AllocationTest, StartUpWithoutMemoryLeavesAWholeObject)
+{
+    WriteRunInfo("[TraceSet]\nTraceLevel=2\nTracePath=Log\\configured_0.txt\n");
+    const std::string configured = LogPath("configured_0.txt");
+    bool ranOut = true;
+    for (long allowed = 0; ranOut; ++allowed) {
+        SCOPED_TRACE("allocations allowed: " + std::to_string(allowed));
+        CPreltaTrace* trace = nullptr;
+        allocationsLeft = allowed;
+        EXPECT_NO_THROW(trace = Start());
+        ranOut = allocationsLeft.exchange(-1) == 0;
+        ASSERT_NE(trace, nullptr);
+        const int level = trace->GetTraceLevel();
+        const std::string path = trace->GetOutFilePath();
+        trace->Traceout(1, "T", "f", 1, "x");
+        if (level == 2) {
+            EXPECT_EQ(path, configured);
+            EXPECT_EQ(ReadLines(configured).size(), 1u);
+        } else {
+            EXPECT_TRUE(ranOut);
+            EXPECT_EQ(level, 3);
+            EXPECT_EQ(path, "");
+            // The open may have made the file before memory ran out.
+            EXPECT_TRUE(!fs::exists(configured) || fs::is_empty(configured));
+        }
+        CPreltaTrace::destroy();
+        fs::remove(configured);
+    }
+    EXPECT_EQ(Start()->GetTraceLevel(), 2);
 }
 
 }  // namespace

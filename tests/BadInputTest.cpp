@@ -12,24 +12,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::string ReadAll(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// "[YYYY-MM-DD hh:mm:ss]", the 21 bytes every record starts with.
-bool StartsWithTimestamp(const std::string& content)
-{
-    static const std::string kPattern = "[dddd-dd-dd dd:dd:dd]";
-    if (content.size() < kPattern.size()) return false;
-    for (std::size_t i = 0; i < kPattern.size(); ++i) {
-        const char c = content[i];
-        if (kPattern[i] == 'd' ? (c < '0' || c > '9') : c != kPattern[i]) return false;
-    }
-    return true;
-}
-
 // Deterministic bytes of every value 0 to 255.
 std::string Garbage(std::size_t length, std::uint32_t seed)
 {
@@ -55,10 +37,10 @@ protected:
     // The file's bytes after the timestamp; "" when nothing was written.
     std::string WrittenAfterTimestamp()
     {
-        const std::string content = ReadAll(LogPath("trace_0.txt"));
+        const std::string content = ReadFileBytes(LogPath("trace_0.txt"));
         if (content.empty()) return content;
         EXPECT_TRUE(StartsWithTimestamp(content)) << content.substr(0, 40);
-        return content.substr(21);
+        return content.substr(kTimestampLength);
     }
 };
 
@@ -137,9 +119,9 @@ TEST_F(BadInputTest, SixteenMebibyteText)
 
     const std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(lines[0].substr(21) == " CRIT BIG big.cpp(line 1):  " + text)
+    EXPECT_TRUE(WithoutTimestamp(lines[0]) == "CRIT BIG big.cpp(line 1):  " + text)
         << "first record of " << lines[0].size() << " bytes differs";
-    EXPECT_EQ(lines[1].substr(21), " CRIT SMALL small.cpp(line 2):  after");
+    EXPECT_EQ(WithoutTimestamp(lines[1]), "CRIT SMALL small.cpp(line 2):  after");
 }
 
 // What each RunInfo.ini gives. The lookup reads the whole file whatever its

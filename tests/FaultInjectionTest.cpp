@@ -5,6 +5,8 @@
 // In every case the host keeps running, every call returns, and the object
 // either writes where the comments say or goes silent.
 #include <grp.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "TraceTestSupport.h"
 
@@ -95,7 +98,7 @@ protected:
 
     std::string NumberedLine(int i) const
     {
-        return " CRIT NUM num.cpp(line " + std::to_string(i) + "):  record " + std::to_string(i);
+        return "CRIT NUM num.cpp(line " + std::to_string(i) + "):  record " + std::to_string(i);
     }
 
     // Expects the lines of file to be the numbered records first, first + 1, ...
@@ -104,7 +107,7 @@ protected:
         const std::vector<std::string> lines = ReadLines(file);
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(count)) << file;
         for (int i = 0; i < count; ++i) {
-            ASSERT_EQ(lines[i].substr(21), NumberedLine(first + i)) << file;
+            ASSERT_EQ(WithoutTimestamp(lines[i]), NumberedLine(first + i)) << file;
         }
     }
 };
@@ -269,6 +272,31 @@ TEST_F(FaultTest, RunInfoThatIsNotARegularFile)
     fs::remove(runInfo);
 }
 
+// A destroy() that comes while another thread's instance() is still starting
+// the object waits for the start to end and then deletes the object, so that
+// no object is left behind. The start reads a large RunInfo.ini, and the
+// library's opening of that file tells this thread that the start is under way.
+TEST_F(FaultTest, DestroyDuringStartUpWaitsAndLeavesNoObject)
+{
+    WriteLargeRunInfo("TraceLevel=2\n");
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, RunInfoPath().c_str(), IN_OPEN), 0);
+    char events[4096];
+    for (int round = 0; round < 10; ++round) {
+        std::thread creator([] { CPreltaTrace::instance("creator"); });
+        pollfd opened{watch, POLLIN, 0};
+        ASSERT_EQ(poll(&opened, 1, -1), 1);
+        CPreltaTrace::destroy();
+        creator.join();
+        EXPECT_EQ(CPreltaTraceTestAccess::Published(), nullptr) << "round " << round;
+        CPreltaTrace::destroy();
+        while (read(watch, events, sizeof events) > 0) {
+        }
+    }
+    close(watch);
+}
+
 // Every write to /dev/full fails. The first record fails whole or in part
 // (it is still counted), the object goes silent, and nothing else happens:
 // the count stays below a switch, the link stays a link.
@@ -329,8 +357,9 @@ TEST_F(FaultTest, TraceFileDeletedOrReplacedWhileTracing)
         // The records went on into the file that was open, none to the new name.
         ExpectNumbered(opened, 0, kMax);
         EXPECT_EQ(fs::exists(traceFile), c.nameExistsAfterwards);
-        if (c.nameExistsAfterwards)
+        if (c.nameExistsAfterwards) {
             EXPECT_EQ(ReadLines(traceFile), std::vector<std::string>{"replacement"});
+        }
         // The switch came after 3000 records as always.
         ExpectNumbered(LogPath("trace_1.txt"), kMax, 1);
         fs::remove_all(LogFolder());
@@ -352,12 +381,10 @@ TEST_F(FaultTest, TraceFileEmptiedWhileTracing)
     TraceNumbered(trace, 10, 1);
     CPreltaTrace::destroy();
 
-    std::ifstream in(traceFile, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    const std::string content = ReadFileBytes(traceFile);
     ASSERT_GT(content.size(), sizeBefore);
     EXPECT_EQ(content.substr(0, sizeBefore), std::string(sizeBefore, '\0'));
-    EXPECT_EQ(content.substr(sizeBefore + 21), NumberedLine(10) + LineEnd());
+    EXPECT_EQ(WithoutTimestamp(content.substr(sizeBefore)), NumberedLine(10) + LineEnd());
 }
 
 // A write that fails part-way (here at the process's file size limit, as on
@@ -385,18 +412,17 @@ TEST_F(FaultTest, WriteFailsPartWayThroughARecord)
     ASSERT_NE(counted, 255) << "cannot set a file size limit";
     EXPECT_EQ(counted, 18) << "not silent after the cut record";
 
-    std::ifstream in(LogPath("trace_0.txt"), std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    const std::string content = ReadFileBytes(LogPath("trace_0.txt"));
     EXPECT_EQ(content.size(), kSizeLimit);
     const std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(counted));  // the whole ones and the part
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].substr(21), NumberedLine(static_cast<int>(i)));
+        EXPECT_EQ(WithoutTimestamp(lines[i]), NumberedLine(static_cast<int>(i)));
     }
     const std::string whole = NumberedLine(counted - 1);
-    const std::string part = lines.back().substr(std::min<std::size_t>(21, lines.back().size()));
-    EXPECT_LT(lines.back().size(), 21 + whole.size());
+    const std::string& cut = lines.back();
+    const std::string part = cut.substr(std::min(kTimestampLength + 1, cut.size()));
+    EXPECT_LT(cut.size(), kTimestampLength + 1 + whole.size());
     EXPECT_EQ(part, whole.substr(0, part.size()));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "IniCases.h"
+#include "IniText.h"
 #include "platform/Platform.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,33 @@ TEST_F(IniLookupTest, UnreadableFileGivesTheDefault)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReadIniString(c.path, "TraceSet", "TraceLevel", "DEF"), "DEF") << c.what;
+    }
+}
+
+// A file larger than the largest that is read counts as missing. The files
+// hold the key first and zeros after it (sparse, so they cost no disk); the
+// Win32 lookup on its own would read the whole of such a file, and under Wine
+// takes its size modulo 4 GiB, so it would find the key in the last two.
+TEST_F(IniLookupTest, FileAboveTheLargestReadCountsAsMissing)
+{
+    const struct {
+        const char* what;
+        std::uint64_t size;
+        const char* expected;
+    } cases[] = {
+        {"the largest read", prelta::kMaxIniFileSize, "1"},
+        {"one byte more", prelta::kMaxIniFileSize + 1, "DEF"},
+        {"4 GiB and 1 MiB", (std::uint64_t{4} << 30) + (1u << 20), "DEF"},
+        {"1 TiB", std::uint64_t{1} << 40, "DEF"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = IniFile("[TraceSet]\r\nTraceLevel=1\r\n");
+        // One byte at the end; fs::resize_file stops at 2 GiB with MinGW.
+        std::fstream(file, std::ios::binary | std::ios::in | std::ios::out)
+            .seekp(static_cast<std::streamoff>(c.size - 1))
+            .put('\0');
+        ASSERT_EQ(fs::file_size(file), c.size) << c.what;
+        EXPECT_EQ(ReadIniString(file, "TraceSet", "TraceLevel", "DEF"), c.expected) << c.what;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/IniText.h"
+#include "IniText.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "IniCases.h"
 
-using prelta::platform::LookupIniValue;
+using prelta::LookupIniValue;
 
 namespace {
 

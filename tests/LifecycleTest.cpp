@@ -51,8 +51,10 @@ TEST_F(LifecycleTest, InstanceAfterDestroyStartsAfresh)
     EXPECT_EQ(trace->GetOutFilePath(), LogPath("trace_1.txt"));
 }
 
+// Start-up reads a large RunInfo.ini, so the racing calls meet while it runs.
 TEST_F(LifecycleTest, RacingFirstCallsBuildOneObject)
 {
+    WriteLargeRunInfo("TraceLevel=3\n");
     std::atomic<bool> go{false};
     std::vector<CPreltaTrace*> seen(8, nullptr);
     std::vector<std::thread> threads;
@@ -67,6 +69,32 @@ TEST_F(LifecycleTest, RacingFirstCallsBuildOneObject)
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(std::set<CPreltaTrace*>(seen.begin(), seen.end()).size(), 1u);
     EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), seen.size());
+}
+
+// Threads that find the object the moment it is published find it started:
+// they see the configured level 0, and a record at the constructor's level 4
+// is not written. Start-up reads a large RunInfo.ini, so a thread that got
+// the object before start-up ended would see it in most rounds.
+TEST_F(LifecycleTest, PublishedObjectIsAlreadyStarted)
+{
+    WriteLargeRunInfo("TraceLevel=0\n");
+    for (int round = 0; round < 10; ++round) {
+        std::atomic<int> wrongLevels{0};
+        std::vector<std::thread> watchers;
+        for (int i = 0; i < 3; ++i) {
+            watchers.emplace_back([&wrongLevels] {
+                while (CPreltaTraceTestAccess::Published() == nullptr) std::this_thread::yield();
+                CPreltaTrace* trace = CPreltaTrace::instance("watcher");
+                if (trace->GetTraceLevel() != 0) ++wrongLevels;
+                trace->Traceout(4, "T", "f", 1, "dropped by level 0");
+            });
+        }
+        EXPECT_EQ(Start()->GetTraceLevel(), 0);
+        for (std::thread& t : watchers) t.join();
+        CPreltaTrace::destroy();
+        EXPECT_EQ(wrongLevels.load(), 0) << "round " << round;
+        EXPECT_EQ(fs::file_size(LogPath("trace_0.txt")), 0u) << "round " << round;
+    }
 }
 
 // Threads writing across a switch, with another reading the path meanwhile:
@@ -100,7 +128,7 @@ TEST_F(LifecycleTest, ThreadsWriteWholeLinesAcrossASwitch)
         ASSERT_NE(at, std::string::npos) << line;
         const int number = std::stoi(line.substr(at + 11));
         const std::string n = std::to_string(number);
-        EXPECT_EQ(line.substr(21), " CRIT NUM num.cpp(line " + n + "):  record " + n) << line;
+        EXPECT_EQ(WithoutTimestamp(line), "CRIT NUM num.cpp(line " + n + "):  record " + n) << line;
         EXPECT_TRUE(numbers.insert(number).second) << "twice: " << line;
     }
     EXPECT_EQ(numbers.size(), static_cast<size_t>(kThreads * kPerThread));

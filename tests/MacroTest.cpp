@@ -15,12 +15,6 @@ std::string ThisFileAsWritten()
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-// The record line from the level name on (the timestamp is tested elsewhere).
-std::string WithoutTimestamp(const std::string& line)
-{
-    return line.size() > 22 ? line.substr(22) : line;
-}
-
 // Text whose every evaluation is counted.
 struct CountedText {
     int evaluations = 0;
@@ -67,9 +61,8 @@ std::string LevelNumber(const std::string& line)
 {
     const std::string rest = WithoutTimestamp(line);
     const std::string name = rest.substr(0, rest.find(' '));
-    const char* const names[] = {"CRIT", "ERRO", "WARN", "INFO"};
     for (int level = 1; level <= 4; ++level) {
-        if (name == names[level - 1]) return std::to_string(level);
+        if (name == LevelName(level)) return std::to_string(level);
     }
     return name;
 }

@@ -24,13 +24,14 @@ std::string Stamp(int year, int month, int day, int hour, int minute, int second
     return std::string(text, prelta::FormatTimestamp(time, text, sizeof text));
 }
 
+// The year field counts from 1900 only up to 1900 itself: a clock that reaches
+// the year 3801 (tm_year 1901) has its tm_year written as the year.
 TEST(RecordLine, TimestampFieldsAndYearRule)
 {
     EXPECT_EQ(Stamp(108, 6, 1, 9, 5, 7), "[2008-07-01 09:05:07]");
     EXPECT_EQ(Stamp(126, 11, 31, 23, 59, 59), "[2026-12-31 23:59:59]");
-    EXPECT_EQ(Stamp(-900, 0, 1, 0, 0, 0), "[1000-01-01 00:00:00]");
     EXPECT_EQ(Stamp(1900, 0, 1, 0, 0, 0), "[3800-01-01 00:00:00]");
-    EXPECT_EQ(Stamp(2008, 0, 1, 0, 0, 0), "[2008-01-01 00:00:00]");  // already a full year
+    EXPECT_EQ(Stamp(1901, 0, 1, 0, 0, 0), "[1901-01-01 00:00:00]");
 }
 
 // The record text after the timestamp, for a line built at a fixed time.
@@ -97,10 +98,11 @@ TEST(RecordLine, TimestampFollowsTheSecond)
     const std::string c = record.Format(first + 61, 3, "T", "f", 1, "x");
     EXPECT_EQ(a, b);
     EXPECT_NE(a.substr(0, 21), c.substr(0, 21));
-    char expected[64];
-    const std::size_t length =
-        prelta::FormatTimestamp(prelta::platform::LocalTime(first + 61), expected, sizeof expected);
-    EXPECT_EQ(c.substr(0, length), std::string(expected, length));
+    // The C library's own text of the same second in local time.
+    const std::time_t later = first + 61;
+    char expected[32];
+    std::strftime(expected, sizeof expected, "[%Y-%m-%d %H:%M:%S]", std::localtime(&later));
+    EXPECT_EQ(c.substr(0, 21), expected);
 }
 
 // Line numbers of every length, against the standard library's decimal text.

@@ -9,14 +9,6 @@ namespace {
 
 using RecordTest = TraceTest;
 
-std::string LocalStamp(std::time_t now)
-{
-    const std::tm local = LocalTimeOf(now);
-    char text[32];
-    std::strftime(text, sizeof text, "[%Y-%m-%d %H:%M:%S]", &local);
-    return text;
-}
-
 TEST_F(RecordTest, LineHoldsEveryFieldInOrder)
 {
     CPreltaTrace* trace = Start();
@@ -32,14 +24,8 @@ TEST_F(RecordTest, LineHoldsEveryFieldInOrder)
         std::regex(
             R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] WARN CORE worker\(line 42\):  queue empty)")))
         << line;
-    const std::string stamp = line.substr(0, 21);
-    EXPECT_TRUE(stamp == LocalStamp(before) || stamp == LocalStamp(after)) << stamp;
-}
-
-std::string FileBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stamp = line.substr(0, kTimestampLength);
+    EXPECT_TRUE(stamp == LocalTimestamp(before) || stamp == LocalTimestamp(after)) << stamp;
 }
 
 // The file is written in text mode: every "\n", the record's own and any in
@@ -49,7 +35,7 @@ TEST_F(RecordTest, LinesEndThePlatformsWay)
     CPreltaTrace* trace = Start();
     trace->Traceout(1, "T", "f", 1, "x");
     trace->Traceout(1, "T", "f", 2, "two\nlines");
-    const std::string bytes = FileBytes(LogPath("trace_0.txt"));
+    const std::string bytes = ReadFileBytes(LogPath("trace_0.txt"));
     const std::string first = " CRIT T f(line 1):  x" + LineEnd();
     const std::string second = " CRIT T f(line 2):  two" + LineEnd() + "lines" + LineEnd();
     const std::size_t stamp = 21;
@@ -71,7 +57,7 @@ TEST_F(RecordTest, LiveFileCanBeFollowedByAReader)
 
     TraceNumbered(trace, 2, 1);
     const std::string added = follower.ReadNew();
-    EXPECT_EQ(added.substr(21), " CRIT NUM num.cpp(line 2):  record 2" + LineEnd());
+    EXPECT_EQ(WithoutTimestamp(added), "CRIT NUM num.cpp(line 2):  record 2" + LineEnd());
 
     // A reader through the C++ library's streams does not hold the writer up either.
     std::ifstream viewer(LogPath("trace_0.txt"));
@@ -151,6 +137,37 @@ TEST_F(RecordTest, SetOutFilePathMovesTracingToAnEmptiedFile)
     EXPECT_EQ(ReadLines(moved).size(), 3000u);  // count restarted at 0 on the move
     EXPECT_EQ(trace->GetOutFilePath(), (Scratch() / "moved_6.txt").string());
     EXPECT_EQ(ReadLines(Scratch() / "moved_6.txt").size(), 1u);
+}
+
+// A path that cannot be opened silences the object for good: later records
+// and a later path that could be opened write nothing, and the file left
+// keeps what it held.
+TEST_F(RecordTest, SetOutFilePathThatCannotBeOpenedSilencesTheObject)
+{
+    CPreltaTrace* trace = Start();
+    TraceNumbered(trace, 0, 2);
+    const std::string unopenable = (Scratch() / "missing" / "moved_0.txt").string();
+    trace->SetOutFilePath(unopenable);
+    EXPECT_EQ(trace->GetOutFilePath(), unopenable);
+    TraceNumbered(trace, 2, CPreltaTrace::FILE_MAX_RECORD_COUNT + 1);
+    const std::string openable = (Scratch() / "moved_0.txt").string();
+    trace->SetOutFilePath(openable);
+    TraceNumbered(trace, 0, 1);
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 2u);
+    EXPECT_FALSE(fs::exists(Scratch() / "missing"));
+    EXPECT_FALSE(fs::exists(openable));
+}
+
+// An object that started silent stays silent when it is given a path.
+TEST_F(RecordTest, SetOutFilePathLeavesASilentObjectSilent)
+{
+    RemoveLogFolder();
+    CPreltaTrace* trace = Start();
+    const std::string openable = (Scratch() / "moved_0.txt").string();
+    trace->SetOutFilePath(openable);
+    EXPECT_EQ(trace->GetOutFilePath(), openable);
+    TraceNumbered(trace, 0, 1);
+    EXPECT_FALSE(fs::exists(openable));
 }
 
 }  // namespace

@@ -102,15 +102,22 @@ TEST_F(StartupTest, MissingLogFolderGivesAWorkingSilentObject)
 }
 
 // Without an application-data folder a name that needs the trace folder opens
-// nothing; a bare name, relative to the current folder, still works.
+// nothing, even where the path built on the unknown folder could be opened:
+// the child's root holds a writable Corvane/Tessivo/Log. A bare name,
+// relative to the current folder, still works.
 TEST_F(StartupTest, UnknownAppDataFolderLeavesTheObjectSilent)
 {
-    const int result = RunWithoutAppDataFolder([] {
-        CPreltaTrace* trace = CPreltaTrace::instance("test");
-        const bool silentPath = trace->GetOutFilePath() == "/Corvane/Tessivo/Log/trace_0.txt";
-        trace->Traceout(1, "T", "f", 1, "x");
-        return silentPath && !fs::exists("/Corvane") ? 0 : 1;
-    });
+    const fs::path root = Scratch() / "root";
+    fs::create_directories(root / "Corvane" / "Tessivo" / "Log");
+    fs::permissions(root / "Corvane" / "Tessivo" / "Log", fs::perms::all);
+    const int result = RunWithoutAppDataFolder(
+        [] {
+            CPreltaTrace* trace = CPreltaTrace::instance("test");
+            const bool silentPath = trace->GetOutFilePath() == "/Corvane/Tessivo/Log/trace_0.txt";
+            trace->Traceout(1, "T", "f", 1, "x");
+            return silentPath && fs::is_empty("/Corvane/Tessivo/Log") ? 0 : 1;
+        },
+        root);
     if (result < 0) GTEST_SKIP() << "needs root and a user id without a password entry";
     EXPECT_EQ(result, 0);
 

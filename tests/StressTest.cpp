@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -59,30 +61,11 @@ void TraceThread(CPreltaTrace* trace, int thread)
     }
 }
 
-const char* LevelName(int level)
-{
-    static const char* const kNames[] = {"", "CRIT", "ERRO", "WARN", "INFO"};
-    return kNames[level];
-}
-
 // The line of a record without its timestamp.
 std::string ExpectedBody(int thread, int record)
 {
-    return std::string(LevelName(LevelOf(record))) + " " + TagOf(thread) + " stress.cpp(line " +
+    return LevelName(LevelOf(record)) + " " + TagOf(thread) + " stress.cpp(line " +
            std::to_string(record) + "):  " + TextOf(thread, record);
-}
-
-// "[YYYY-MM-DD hh:mm:ss] " with digits where the format has them.
-bool HasTimestamp(const std::string& line)
-{
-    static const std::string kPattern = "[dddd-dd-dd dd:dd:dd] ";
-    if (line.size() < kPattern.size()) return false;
-    for (std::size_t i = 0; i < kPattern.size(); ++i) {
-        const bool ok =
-            kPattern[i] == 'd' ? (line[i] >= '0' && line[i] <= '9') : line[i] == kPattern[i];
-        if (!ok) return false;
-    }
-    return true;
 }
 
 struct Origin {
@@ -93,7 +76,7 @@ struct Origin {
 // Reads the thread from the tag and the record from the line number.
 bool ParseOrigin(const std::string& line, Origin& origin)
 {
-    const std::size_t tag = line.find(" T", 22);
+    const std::size_t tag = line.find(" T", kTimestampLength + 1);
     const std::size_t number = line.find("(line ");
     if (tag == std::string::npos || number == std::string::npos) return false;
     origin.thread = std::atoi(line.c_str() + tag + 2);
@@ -111,16 +94,44 @@ protected:
     {
         for (const std::string& line : ReadLines(file)) {
             Origin origin;
-            ASSERT_TRUE(HasTimestamp(line)) << file << ": " << line;
+            ASSERT_TRUE(StartsWithTimestamp(line)) << file << ": " << line;
             ASSERT_TRUE(ParseOrigin(line, origin)) << file << ": " << line;
             EXPECT_TRUE(IsWritten(origin.record)) << "filtered record written: " << line;
-            EXPECT_EQ(line.substr(22), ExpectedBody(origin.thread, origin.record)) << file;
+            EXPECT_EQ(WithoutTimestamp(line), ExpectedBody(origin.thread, origin.record)) << file;
             int& seen = _seen[origin.thread][origin.record];
             EXPECT_EQ(seen, 0) << "written twice: " << line;
             ++seen;
             EXPECT_GT(origin.record, _last[origin.thread]) << "out of order: " << line;
             _last[origin.thread] = origin.record;
         }
+    }
+
+    // Checks the files that one start and its switches made: prefix0.txt,
+    // prefix1.txt, ... prefixA.txt, ..., each holding kMax lines at most.
+    void CheckSwitchedFiles(const std::string& prefix)
+    {
+        for (unsigned n = 0;; ++n) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s%X.txt", prefix.c_str(), n);
+            const fs::path file = LogPath(name);
+            if (!fs::exists(file)) return;
+            EXPECT_LE(ReadLines(file).size(), static_cast<std::size_t>(kMax)) << file;
+            CheckFile(file);
+        }
+    }
+
+    // The written records that no checked file held; the first one in first.
+    int CountMissing(std::string& first) const
+    {
+        int missing = 0;
+        for (int t = 0; t < kThreads; ++t) {
+            for (int i = 0; i < kCallsPerThread; ++i) {
+                if (!IsWritten(i) || _seen[t][i] != 0) continue;
+                if (missing++ == 0)
+                    first = "thread " + std::to_string(t) + " record " + std::to_string(i);
+            }
+        }
+        return missing;
     }
 
     std::vector<std::vector<int>> _seen =
@@ -181,16 +192,39 @@ TEST_F(StressTest, EveryRecordLandsOnceWholeAndInOrderAcrossSwitches)
         CheckFile(file);
         if (HasFatalFailure()) return;
     }
-    int missing = 0;
     std::string firstMissing;
+    EXPECT_EQ(CountMissing(firstMissing), 0) << "first missing: " << firstMissing;
+}
+
+// SetOutFilePath, called again and again beside the writers, moves them to a
+// new file each time (each move to a name of its own, so no move empties a
+// file that holds records). Every record still lands once, whole, and in its
+// thread's order, counting the moves' files in the order they were made.
+TEST_F(StressTest, SetOutFilePathBesideWritingThreads)
+{
+    CPreltaTrace* trace = Start();
+    std::atomic<int> running{kThreads};
+    std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        for (int i = 0; i < kCallsPerThread; ++i) {
-            if (!IsWritten(i) || _seen[t][i] != 0) continue;
-            if (missing++ == 0)
-                firstMissing = "thread " + std::to_string(t) + " record " + std::to_string(i);
-        }
+        threads.emplace_back([trace, t, &running] {
+            TraceThread(trace, t);
+            --running;
+        });
     }
-    EXPECT_EQ(missing, 0) << "first missing: " << firstMissing;
+    int moves = 0;
+    while (running > 0) {
+        trace->SetOutFilePath(LogPath("moved" + std::to_string(moves++) + "_0.txt"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (std::thread& thread : threads) thread.join();
+    CPreltaTrace::destroy();
+
+    CheckSwitchedFiles("trace_");
+    for (int m = 0; m < moves && !HasFatalFailure(); ++m) {
+        CheckSwitchedFiles("moved" + std::to_string(m) + "_");
+    }
+    std::string firstMissing;
+    EXPECT_EQ(CountMissing(firstMissing), 0) << "first missing: " << firstMissing;
 }
 
 }  // namespace

@@ -2,8 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
+
+#include "platform/Platform.h"
+
+// Tries the lock from a thread of its own, which would have to wait for it.
+struct CTraceMutexTestAccess {
+    static bool OtherThreadCanTake(CTraceMutex& mutex)
+    {
+        bool taken = false;
+        std::thread other([&] {
+            taken = prelta::platform::TryLockMutex(mutex._handle);
+            if (taken) mutex.Unlock();
+        });
+        other.join();
+        return taken;
+    }
+};
 
 namespace {
 
@@ -26,19 +41,12 @@ TEST(TraceMutex, OwnerLocksAgainAndMustUnlockAsOften)
     ASSERT_EQ(mutex.Create(), 0);
     ASSERT_EQ(mutex.Lock(), 0);
     ASSERT_EQ(mutex.Lock(), 0);  // would hang if the mutex were not recursive
-
-    std::atomic<bool> otherGotIt{false};
-    std::thread other([&] {
-        mutex.Lock();
-        otherGotIt = true;
-        mutex.Unlock();
-    });
-    mutex.Unlock();
-    // Still held once: the other thread cannot have taken it.
-    EXPECT_FALSE(otherGotIt.load());
-    mutex.Unlock();
-    other.join();
-    EXPECT_TRUE(otherGotIt.load());
+    EXPECT_FALSE(CTraceMutexTestAccess::OtherThreadCanTake(mutex));
+    ASSERT_EQ(mutex.Unlock(), 0);
+    EXPECT_FALSE(CTraceMutexTestAccess::OtherThreadCanTake(mutex))
+        << "released by one Unlock of two";
+    ASSERT_EQ(mutex.Unlock(), 0);
+    EXPECT_TRUE(CTraceMutexTestAccess::OtherThreadCanTake(mutex));
 }
 
 TEST(TraceMutex, ExcludesOtherThreads)

@@ -34,7 +34,7 @@ bool SystemAppDataFolder(fs::path& /*folder*/)
     return false;  // it would be the user's own ~/.local/share
 }
 
-int RunWithoutAppDataFolder(int (*body)())
+int RunWithoutAppDataFolder(int (*body)(), const fs::path& root)
 {
     constexpr uid_t kUserWithoutEntry = 54321;
     if (geteuid() != 0 || getpwuid(kUserWithoutEntry) != nullptr) return -1;
@@ -42,6 +42,7 @@ int RunWithoutAppDataFolder(int (*body)())
     if (child == 0) {
         unsetenv("XDG_DATA_HOME");
         unsetenv("HOME");
+        if (!root.empty() && (chroot(root.c_str()) != 0 || chdir("/") != 0)) _exit(101);
         if (setgid(kUserWithoutEntry) != 0 || setuid(kUserWithoutEntry) != 0) _exit(100);
         _exit(body());
     }

@@ -3,15 +3,12 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
-namespace {
-
-fs::path RunInfoPath()
+fs::path TraceTest::RunInfoPath()
 {
     return ExecutableFolder() / "RunInfo.ini";
 }
-
-}  // namespace
 
 void TraceTest::SetUp()
 {
@@ -20,7 +17,9 @@ void TraceTest::SetUp()
     _scratch = fs::temp_directory_path() / ("preltatrace-" + std::to_string(ProcessId()) + "-" +
                                             test->test_suite_name() + "-" + test->name());
     fs::remove_all(_scratch);
-    if (!UseSystemAppDataFolder()) ASSERT_TRUE(UseAppDataFolder(_scratch / "appdata"));
+    if (!UseSystemAppDataFolder()) {
+        ASSERT_TRUE(UseAppDataFolder(_scratch / "appdata"));
+    }
     fs::create_directories(_scratch / "cwd");
     fs::remove(RunInfoPath());
     _previousFolder = fs::current_path();
@@ -42,6 +41,15 @@ void TraceTest::TearDown()
 void TraceTest::WriteRunInfo(const std::string& text)
 {
     std::ofstream(RunInfoPath(), std::ios::binary) << text;
+}
+
+void TraceTest::WriteLargeRunInfo(const std::string& settings)
+{
+    const std::string filler = "filler=0123456789 abcdefghijklmnopqrstuvwxyz\n";
+    std::ofstream file(RunInfoPath(), std::ios::binary);
+    file << "[Other]\n";
+    for (std::size_t size = 0; size < (8u << 20); size += filler.size()) file << filler;
+    file << "[TraceSet]\n" << settings;
 }
 
 bool TraceTest::UseAppDataFolder(const fs::path& folder)
@@ -82,9 +90,7 @@ void TraceTest::TraceNumbered(CPreltaTrace* trace, int first, int count)
 
 std::vector<std::string> TraceTest::ReadLines(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    const std::string content = ReadFileBytes(file);
     std::vector<std::string> lines;
     const std::string end = LineEnd();
     std::size_t start = 0;
@@ -107,4 +113,40 @@ std::string TraceTest::InTextMode(const std::string& bytes)
         }
     }
     return written;
+}
+
+bool StartsWithTimestamp(const std::string& text)
+{
+    static const std::string kPattern = "[dddd-dd-dd dd:dd:dd]";
+    if (text.size() < kPattern.size()) return false;
+    for (std::size_t i = 0; i < kPattern.size(); ++i) {
+        const char c = text[i];
+        if (kPattern[i] == 'd' ? (c < '0' || c > '9') : c != kPattern[i]) return false;
+    }
+    return true;
+}
+
+std::string LocalTimestamp(std::time_t time)
+{
+    const std::tm local = LocalTimeOf(time);
+    char text[32];
+    std::strftime(text, sizeof text, "[%Y-%m-%d %H:%M:%S]", &local);
+    return text;
+}
+
+std::string WithoutTimestamp(const std::string& line)
+{
+    return line.size() > kTimestampLength + 1 ? line.substr(kTimestampLength + 1) : line;
+}
+
+std::string LevelName(int level)
+{
+    static const char* const kNames[] = {"CRIT", "ERRO", "WARN", "INFO"};
+    return level >= 1 && level <= 4 ? kNames[level - 1] : std::to_string(level);
+}
+
+std::string ReadFileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }

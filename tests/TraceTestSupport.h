@@ -21,6 +21,8 @@ struct CPreltaTraceTestAccess {
     }
     static int RecordCount(CPreltaTrace& trace) { return trace._recordCount.load(); }
     static void CloseFile(CPreltaTrace& trace) { trace.CloseFile(); }
+    // The published object, without creating one as instance() would.
+    static CPreltaTrace* Published() { return CPreltaTrace::_instance.load(); }
 };
 
 // Each test gets a fresh application-data folder holding the trace folder's
@@ -34,6 +36,10 @@ protected:
 
     CPreltaTrace* Start() { return CPreltaTrace::instance("test"); }
     void WriteRunInfo(const std::string& text);
+    // A RunInfo.ini of some MiB whose [TraceSet] section, holding settings,
+    // comes last, so that reading it keeps start-up busy for a while.
+    void WriteLargeRunInfo(const std::string& settings);
+    static fs::path RunInfoPath();
     void RemoveLogFolder();
     // Moves the application-data folder, with a trace folder and Log folder,
     // to folder; false where the platform does not allow it.
@@ -63,13 +69,28 @@ private:
     fs::path _previousFolder;
 };
 
+// What every record line starts with: "[YYYY-MM-DD hh:mm:ss]", then a space.
+constexpr std::size_t kTimestampLength = 21;
+// Whether text starts with a time stamp of that form, digits where it has them.
+bool StartsWithTimestamp(const std::string& text);
+// The time stamp the library writes for a second of local time.
+std::string LocalTimestamp(std::time_t time);
+// A record line from its level name on: "WARN CORE worker(line 42):  text".
+std::string WithoutTimestamp(const std::string& line);
+// The level field the library writes: CRIT, ERRO, WARN, INFO for 1 to 4, the
+// number for any other level.
+std::string LevelName(int level);
+// The bytes of a file; empty when it cannot be read.
+std::string ReadFileBytes(const fs::path& file);
+
 // What differs between the platforms, in TraceTestPosix.cpp and
 // TraceTestWin32.cpp.
 
 // Runs body in a child process whose user has no application-data folder
 // (no XDG_DATA_HOME, no HOME, no password-database entry) and returns its
-// result, or -1 where such a process cannot be made.
-int RunWithoutAppDataFolder(int (*body)());
+// result, or -1 where such a process cannot be made. With a root folder the
+// child sees that folder as the file system's root (and finds no RunInfo.ini).
+int RunWithoutAppDataFolder(int (*body)(), const fs::path& root = fs::path());
 
 // Whether "/" separates path components for the library ("\\" always does).
 bool SlashSeparates();

@@ -92,7 +92,7 @@ bool SystemAppDataFolder(fs::path& folder)
     return true;
 }
 
-int RunWithoutAppDataFolder(int (* /*body*/)())
+int RunWithoutAppDataFolder(int (* /*body*/)(), const fs::path& /*root*/)
 {
     return -1;  // every Windows user has an application-data folder
 }

@@ -32,7 +32,8 @@ bool ExecutableFolder(std::string& folder);
 bool AppDataFolder(std::string& folder);
 
 // The value of key in section of the initialisation file at iniPath, at most
-// 259 characters, or defaultValue when the file, section or key is missing.
+// 259 characters, or defaultValue when the file, section or key is missing. A
+// file larger than kMaxIniFileSize (IniText.h) counts as missing.
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
                           const char* defaultValue);
 
@@ -56,6 +57,8 @@ void CloseFile(const OutputFile& file);
 // unlock by a thread that does not hold it is ignored.
 void* CreateRecursiveMutex();
 void LockMutex(void* mutex);
+// Takes the mutex only if that needs no wait; true when taken.
+bool TryLockMutex(void* mutex);
 void UnlockMutex(void* mutex);
 void DestroyMutex(void* mutex);
 

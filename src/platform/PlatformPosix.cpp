@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -80,9 +81,9 @@ bool AppDataFolder(std::string& folder)
 
 namespace {
 
-// The whole of a regular file; empty for anything else. The file is opened
-// without waiting and checked once open, so a folder, a FIFO or a device is
-// never read: start-up can neither throw nor wait on one.
+// The whole of a regular file of at most kMaxIniFileSize bytes; empty for
+// anything else. The file is opened without waiting and checked once open, so
+// a folder, a FIFO or a device is never read: start-up can wait on none.
 std::string ReadRegularFile(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -90,7 +91,8 @@ std::string ReadRegularFile(const std::string& path)
     std::string text;
     struct stat info {
     };
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<std::uint64_t>(info.st_size) <= kMaxIniFileSize) {
         text.resize(static_cast<std::size_t>(info.st_size));
         std::size_t length = 0;
         while (length < text.size()) {
@@ -144,10 +146,20 @@ void Futex(std::atomic<int>& state, int operation, int value)
     syscall(SYS_futex, reinterpret_cast<int*>(&state), operation, value, nullptr, nullptr, 0);
 }
 
+// Tells the processor that this thread is waiting in a loop.
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
 void TakeContended(std::atomic<int>& state)
 {
     for (int spin = 0; spin < kSpins; ++spin) {
-        __builtin_ia32_pause();
+        CpuRelax();
         if (state.load(std::memory_order_relaxed) == kFree && TryTake(state)) return;
     }
     while (state.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree) {
@@ -173,6 +185,20 @@ void LockMutex(void* mutex)
     if (!TryTake(lock->state)) TakeContended(lock->state);
     lock->owner.store(self, std::memory_order_relaxed);
     lock->depth = 1;
+}
+
+bool TryLockMutex(void* mutex)
+{
+    auto* lock = static_cast<RecursiveLock*>(mutex);
+    const pthread_t self = pthread_self();
+    if (lock->owner.load(std::memory_order_relaxed) == self) {
+        ++lock->depth;
+        return true;
+    }
+    if (!TryTake(lock->state)) return false;
+    lock->owner.store(self, std::memory_order_relaxed);
+    lock->depth = 1;
+    return true;
 }
 
 // An unlock by a thread that does not hold the lock changes nothing.

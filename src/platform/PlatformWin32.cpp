@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -117,12 +118,29 @@ bool AppDataFolder(std::string& folder)
     return NarrowFolder(path, folder);
 }
 
+namespace {
+
+// Whether the file at path holds more than kMaxIniFileSize bytes. The system's
+// lookup would read the whole of such a file (Wine takes its size modulo 4 GiB),
+// so it reads as a missing file instead, as on every platform.
+bool IsBeyondIniFileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    const std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    return size > kMaxIniFileSize;
+}
+
+}  // namespace
+
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
                           const char* defaultValue)
 {
     // An empty name would make Windows search win.ini in the Windows folder;
     // no file gives what an empty file gives.
-    if (iniPath.empty()) return LookupIniValue("", section, key, defaultValue);
+    if (iniPath.empty() || IsBeyondIniFileSize(iniPath)) {
+        return LookupIniValue("", section, key, defaultValue);
+    }
     char value[kBufferSize] = {};
     const DWORD length =
         GetPrivateProfileStringA(section, key, defaultValue, value, kBufferSize, iniPath.c_str());
@@ -166,6 +184,11 @@ void* CreateRecursiveMutex()
 void LockMutex(void* mutex)
 {
     EnterCriticalSection(static_cast<CRITICAL_SECTION*>(mutex));
+}
+
+bool TryLockMutex(void* mutex)
+{
+    return TryEnterCriticalSection(static_cast<CRITICAL_SECTION*>(mutex)) != FALSE;
 }
 
 // An unlock by a thread that does not hold the lock changes nothing, as a

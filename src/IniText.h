@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace prelta::platform {
+namespace prelta {
+
+// The largest initialisation file the library reads, far above any real
+// RunInfo.ini. A larger file reads as a missing one, on every platform, so
+// that start-up neither takes the memory of a huge file nor spends long on it.
+constexpr std::uint64_t kMaxIniFileSize = 16u << 20;
 
 // Looks up key in section of an initialisation file's text the way
 // GetPrivateProfileStringA does: names compare without regard to ASCII case,
@@ -15,4 +21,4 @@ namespace prelta::platform {
 std::string LookupIniValue(std::string_view text, std::string_view section, std::string_view key,
                            std::string_view defaultValue);
 
-}  // namespace prelta::platform
+}  // namespace prelta

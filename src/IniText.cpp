@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace prelta::platform {
+namespace prelta {
 namespace {
 
 constexpr std::size_t kMaxValueLength = 259;
@@ -108,4 +108,4 @@ std::string LookupIniValue(std::string_view text, std::string_view section, std:
     return AsReturned(TrimDefault(defaultValue));
 }
 
-}  // namespace prelta::platform
+}  // namespace prelta
