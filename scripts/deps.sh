@@ -10,7 +10,7 @@ packages=()
 while [ $# -gt 0 ]; do
   case "$1" in
     build) packages+=(g++ cmake ninja-build) ;;
-    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang libclang-rt-14-dev valgrind pkgconf) ;;
+    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang libclang-rt-14-dev valgrind pkgconf lnav rsyslog) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
     --) shift; packages+=("$@"); break ;;
     *) echo "deps.sh: unknown group $1" >&2; exit 2 ;;
@@ -28,4 +28,12 @@ echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 $sudo apt-get update -q
+# Package scripts may not start services (rsyslog's would start the system
+# logger): while apt-get runs, policy-rc.d answers 101, "action forbidden".
+guard=/usr/sbin/policy-rc.d
+if [ ! -e "$guard" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$guard" >/dev/null
+  $sudo chmod 755 "$guard"
+  trap '$sudo rm -f "$guard"' EXIT
+fi
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"

@@ -16,7 +16,9 @@ bool RunningInCi();
 // it when CI=true (CI installs every tool).
 #define SKIP_OR_FAIL_WITHOUT(tool)                                                  \
   if (!ProgramOnPath(tool)) {                                                       \
-    if (RunningInCi()) FAIL() << tool << " is missing (scripts/deps.sh test)";      \
+    if (RunningInCi()) {                                                            \
+      FAIL() << tool << " is missing (scripts/deps.sh test)";                       \
+    }                                                                               \
     GTEST_SKIP() << tool << " is not installed (scripts/deps.sh test installs it)"; \
   }
 

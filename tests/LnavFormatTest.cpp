@@ -204,7 +204,9 @@ TEST_F(LnavFormatTest, MergesTheFilesInTimeOrder)
         ASSERT_LE(view[k - 1][0], view[k][0]) << "row " << k;
         const int line = std::stoi(view[k][2]);
         auto last = lastLineOfFile.find(view[k][1]);
-        if (last != lastLineOfFile.end()) ASSERT_LT(last->second, line) << view[k][1];
+        if (last != lastLineOfFile.end()) {
+            ASSERT_LT(last->second, line) << view[k][1];
+        }
         lastLineOfFile[view[k][1]] = line;
     }
 }
