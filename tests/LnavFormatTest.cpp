@@ -128,8 +128,11 @@ protected:
     // own and share it, so only the file number orders them.
     std::vector<Record> TraceRun()
     {
-        WriteRunInfo("[TraceSet]\nTraceLevel=4\nTracePath=Log\\trace_9.txt\n");
+        // Set by the host rather than RunInfo.ini, which is shared by every
+        // test process of this executable.
         CPreltaTrace* trace = Start();
+        trace->SetTraceLevel(4);
+        trace->SetOutFilePath(LogPath("trace_9.txt"));
         std::vector<Record> written;
         for (int i = 0; i < kRecordCount; ++i) {
             if (i == kFileA || i == kFileF) {

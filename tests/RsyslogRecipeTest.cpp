@@ -5,6 +5,7 @@
 // process ids; the test substitutes only paths, the address and the port.
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <thread>
@@ -95,7 +96,21 @@ protected:
     {
         _shipper.reset();
         _central.reset();
+        if (HasFailure()) KeepForInspection();
         TraceTest::TearDown();
+    }
+
+    // Copies the rsyslog work folder and the Log folder out of the scratch
+    // folder, which TraceTest removes.
+    void KeepForInspection()
+    {
+        const fs::path kept = Scratch().string() + "-kept";
+        std::error_code ignored;
+        fs::remove_all(kept, ignored);
+        fs::create_directories(kept, ignored);
+        fs::copy(_work, kept / "rsyslog", fs::copy_options::recursive, ignored);
+        fs::copy(LogFolder(), kept / "Log", fs::copy_options::recursive, ignored);
+        std::cout << "rsyslog's work folder and the Log folder are kept in " << kept << "\n";
     }
 
     // The shipped drop-in, included by a main file that holds what a
@@ -203,6 +218,15 @@ protected:
         }
     }
 
+    // Set by the host rather than RunInfo.ini, which is shared by every test
+    // process of this executable.
+    CPreltaTrace* StartAtLevel4()
+    {
+        CPreltaTrace* trace = Start();
+        trace->SetTraceLevel(4);
+        return trace;
+    }
+
     static void TraceRun(CPreltaTrace* trace, int run, int count, int multiLineAt)
     {
         for (int i = 0; i < count; ++i) {
@@ -231,9 +255,8 @@ private:
 // sends it, as no start line follows it in that file.
 TEST_F(RsyslogRecipeTest, TwentyThousandRecordsArriveOnceEach)
 {
-    WriteRunInfo("[TraceSet]\nTraceLevel=4\n");
     StartBoth();
-    TraceRun(Start(), 1, 20000, CPreltaTrace::FILE_MAX_RECORD_COUNT - 1);
+    TraceRun(StartAtLevel4(), 1, 20000, CPreltaTrace::FILE_MAX_RECORD_COUNT - 1);
     const RecordCounts written = RecordsInLogFolder();
     ASSERT_TRUE(fs::exists(LogFolder() / "trace_6.txt"));
     ASSERT_EQ(CountOf(written), 20000);
@@ -247,15 +270,14 @@ TEST_F(RsyslogRecipeTest, TwentyThousandRecordsArriveOnceEach)
 // shipper keeps running; it had read the first run before.
 TEST_F(RsyslogRecipeTest, RestartedHostAfterTheFirstRunWasReadDeliversTheSecond)
 {
-    WriteRunInfo("[TraceSet]\nTraceLevel=4\n");
     StartBoth();
-    TraceRun(Start(), 1, 4000, -1);
+    TraceRun(StartAtLevel4(), 1, 4000, -1);
     const RecordCounts firstRun = RecordsInLogFolder();
     AwaitReceived(4000);
     ASSERT_EQ(CountOf(RecordsReceived()), 4000);
 
     CPreltaTrace::destroy();
-    TraceRun(Start(), 2, 4000, 3500);
+    TraceRun(StartAtLevel4(), 2, 4000, 3500);
     const RecordCounts secondRun = RecordsInLogFolder();
     ASSERT_EQ(CountOf(secondRun), 4000);
 
