@@ -18,10 +18,15 @@ install(TARGETS PreltaTrace EXPORT PreltaTraceTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES
   include/PreltaTrace.h
+  include/PreltaTraceC.h
   include/PreltaTraceExport.h
   include/PreltaTraceMacros.h
   include/TraceMutex.h
   DESTINATION ${PRELTATRACE_HEADER_DIR})
+if(WIN32)
+  # The DLL's C exports, from which an MSVC host makes its import library.
+  install(FILES src/PreltaTrace.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 
 install(EXPORT PreltaTraceTargets
   NAMESPACE PreltaTrace::

@@ -26,8 +26,10 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 # quietly, in a prefix of the build folder's own and with a home folder there
 # too: Wine links the prefix's Desktop and Documents to the home folder and
 # writes menu entries into it, so the real home and ~/.wine stay untouched.
-# Mono, Gecko and the menu builder are not wanted. build-windows/wine/run
-# runs a program that way.
+# Mono, Gecko and the menu builder are not wanted. Wine takes the ANSI code
+# page from the locale: C.UTF-8 fixes it at 1252, whatever the caller's locale,
+# so that the folder-name tests see the same code page on every machine.
+# build-windows/wine/run runs a program that way.
 get_property(PRELTATRACE_IN_TRY_COMPILE GLOBAL PROPERTY IN_TRY_COMPILE)
 if(NOT PRELTATRACE_IN_TRY_COMPILE)
   set(PRELTATRACE_WINE_ROOT ${CMAKE_BINARY_DIR}/wine)
@@ -35,7 +37,7 @@ if(NOT PRELTATRACE_IN_TRY_COMPILE)
 # Runs a Windows program under Wine in this build's private prefix.
 root=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$root/home"
-export WINEPREFIX="$root/prefix" HOME="$root/home" WINEDEBUG=-all
+export WINEPREFIX="$root/prefix" HOME="$root/home" WINEDEBUG=-all LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 exec wine "$@"
 ]=])

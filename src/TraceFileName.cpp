@@ -13,19 +13,16 @@ namespace {
 // once: every record cuts its source file name with it.
 struct SeparatorSet {
     bool contains[256] = {};
-    SeparatorSet()
+    explicit SeparatorSet(const char* separators)
     {
-        for (const char* separator = platform::kPathSeparators; *separator != '\0'; ++separator) {
+        for (const char* separator = separators; *separator != '\0'; ++separator) {
             contains[static_cast<unsigned char>(*separator)] = true;
         }
     }
 };
 
-}  // namespace
-
-std::size_t FileNameStart(const std::string& path)
+std::size_t AfterLastSeparator(const std::string& path, const SeparatorSet& separators)
 {
-    static const SeparatorSet separators;
     const char* const begin = path.data();
     for (const char* end = begin + path.size(); end != begin; --end) {
         if (separators.contains[static_cast<unsigned char>(end[-1])]) {
@@ -35,9 +32,20 @@ std::size_t FileNameStart(const std::string& path)
     return 0;
 }
 
+}  // namespace
+
+std::size_t FileNameStart(const std::string& path)
+{
+    static const SeparatorSet separators(platform::kPathSeparators);
+    return AfterLastSeparator(path, separators);
+}
+
 std::string NextTraceFilePath(const std::string& path)
 {
-    const std::size_t nameStart = FileNameStart(path);
+    // The path is opened as it stands, so every separator the system takes
+    // ends a folder here.
+    static const SeparatorSet separators(platform::kOpenPathSeparators);
+    const std::size_t nameStart = AfterLastSeparator(path, separators);
     const std::size_t underscore = path.rfind('_');
     if (underscore == std::string::npos || underscore < nameStart) return path;
     const std::size_t dot = path.rfind('.');

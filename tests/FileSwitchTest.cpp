@@ -102,4 +102,20 @@ TEST_F(FileSwitchTest, UnderscoreInAFolderStaysInTheLogFolder)
     EXPECT_FALSE(fs::exists(Scratch() / "j_1.txt"));
 }
 
+// Windows opens paths through "/" as well as "\\": such an underscore is a
+// folder's too, on every platform.
+TEST_F(FileSwitchTest, ForwardSlashPathThroughAFolderWithUnderscoreStaysInIt)
+{
+    const fs::path folder = Scratch() / "j_smith" / "Log";
+    fs::create_directories(folder);
+    const std::string path = (folder / "plain.txt").generic_string();
+    ASSERT_EQ(path.find('\\'), std::string::npos);
+    CPreltaTrace* trace = Start();
+    trace->SetOutFilePath(path);
+    TraceNumbered(trace, 0, kMax + 1);
+    EXPECT_EQ(trace->GetOutFilePath(), path);
+    EXPECT_EQ(ReadLines(folder / "plain.txt").size(), 1u);
+    EXPECT_FALSE(fs::exists(Scratch() / "j_1.txt"));
+}
+
 }  // namespace

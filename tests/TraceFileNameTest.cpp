@@ -53,15 +53,19 @@ TEST(TraceFileName, SearchesTheFileNameOnly)
     EXPECT_EQ(NextTraceFilePath("C:\\j_smith\\Log\\t_3.txt"), "C:\\j_smith\\Log\\t_4.txt");
 }
 
-TEST(TraceFileName, ForwardSlashSeparatesOnlyWhereThePlatformSaysSo)
+// Both systems open paths through "/", so the next name never leaves a folder
+// through it; cutting names keeps each platform's own separators.
+TEST(TraceFileName, ForwardSlashEndsAFolderOfTheOpenedPath)
 {
-    if (SlashSeparates()) {
-        EXPECT_EQ(NextTraceFilePath("/home/j_smith/Log/plain.txt"), "/home/j_smith/Log/plain.txt");
-        EXPECT_EQ(prelta::FileNameStart("logs/a_0.txt"), 5u);
-    } else {
-        EXPECT_EQ(NextTraceFilePath("logs_1/plain.txt"), "logs_2.txt");
-        EXPECT_EQ(prelta::FileNameStart("logs/a_0.txt"), 0u);
-    }
+    const char* const unchanged[] = {
+        "/home/j_smith/Log/plain.txt",
+        "C:/Users/j_smith/Log/plain.txt",
+        "logs_1/plain.txt",
+        "C:\\my_logs/trace",
+    };
+    for (const char* path : unchanged) EXPECT_EQ(NextTraceFilePath(path), path) << path;
+    EXPECT_EQ(NextTraceFilePath("C:/j_smith/Log/t_3.txt"), "C:/j_smith/Log/t_4.txt");
+    EXPECT_EQ(prelta::FileNameStart("logs/a_0.txt"), SlashSeparates() ? 5u : 0u);
 }
 
 }  // namespace

@@ -23,15 +23,23 @@ fs::path ModuleFolder(HMODULE module)
     return fs::path(std::string(path, length)).parent_path();
 }
 
-const char kUserShellFolders[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+// Read and written wide, so that folder names outside the ANSI code page
+// arrive whole.
+const wchar_t kUserShellFolders[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 // The prefix's own AppData entry, kept while a test has moved it.
 struct ShellFolderEntry {
     DWORD type = REG_NONE;
-    std::string value;
+    std::wstring value;
 };
 ShellFolderEntry savedAppData;
+
+LSTATUS SetAppDataEntry(DWORD type, const std::wstring& value)
+{
+    return RegSetKeyValueW(HKEY_CURRENT_USER, kUserShellFolders, L"AppData", type, value.c_str(),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
 
 }  // namespace
 
@@ -52,26 +60,23 @@ bool RedirectAppDataFolder(const fs::path& folder)
 {
     if (!RunningUnderWine()) return false;
     if (savedAppData.type == REG_NONE) {
-        char value[MAX_PATH] = {};
-        DWORD size = sizeof value - 1;
+        wchar_t value[MAX_PATH] = {};
+        DWORD size = sizeof value - sizeof(wchar_t);
         DWORD type = REG_NONE;
-        if (RegGetValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData",
+        if (RegGetValueW(HKEY_CURRENT_USER, kUserShellFolders, L"AppData",
                          RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type, value,
                          &size) != ERROR_SUCCESS) {
             return false;
         }
         savedAppData = {type, value};
     }
-    const std::string path = folder.string();
-    return RegSetKeyValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData", REG_SZ, path.c_str(),
-                           static_cast<DWORD>(path.size() + 1)) == ERROR_SUCCESS;
+    return SetAppDataEntry(REG_SZ, folder.native()) == ERROR_SUCCESS;
 }
 
 void RestoreAppDataFolder()
 {
     if (savedAppData.type == REG_NONE) return;
-    RegSetKeyValueA(HKEY_CURRENT_USER, kUserShellFolders, "AppData", savedAppData.type,
-                    savedAppData.value.c_str(), static_cast<DWORD>(savedAppData.value.size() + 1));
+    SetAppDataEntry(savedAppData.type, savedAppData.value);
     savedAppData = {};
 }
 

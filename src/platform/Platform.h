@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -10,15 +12,23 @@ namespace prelta::platform {
 // The characters that separate path components: "\" on Windows; "/" and "\"
 // on POSIX, so that Windows-style configured names and __FILE__ paths work.
 extern const char kPathSeparators[];
+// The characters that separate folders in a path the library opens: "\" and
+// "/" on Windows, which takes either; as kPathSeparators on POSIX.
+extern const char kOpenPathSeparators[];
 // The separator the library puts into the paths it builds.
 extern const char kPreferredSeparator;
 
+// The end of a line in a text file: "\r\n" on Windows, "\n" on POSIX.
+extern const char kLineEnd[];
+
 // Folder of the executable that started the process, without a trailing
-// separator. False when the executable path cannot be had.
+// separator, as a path the system's narrow calls open. False when the
+// executable path cannot be had or given such a form.
 bool ExecutableFolder(std::string& folder);
 
-// The current user's application-data folder, without a trailing separator.
-// False when it cannot be had.
+// The current user's application-data folder, without a trailing separator,
+// as a path the system's narrow calls open. False when it cannot be had or
+// given such a form.
 bool AppDataFolder(std::string& folder);
 
 // The value of key in section of the initialisation file at iniPath, at most
@@ -26,11 +36,31 @@ bool AppDataFolder(std::string& folder);
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
                           const char* defaultValue);
 
-// A recursive mutex of this process, or null when none can be created.
+// An output file opened by OpenFile: a file descriptor (POSIX) or a HANDLE
+// (Windows), -1 when closed.
+enum class FileMode { kTruncate, kAppend };
+struct OutputFile {
+    std::intptr_t handle = -1;
+};
+
+// Opens path for writing, creating it when missing: emptied (kTruncate), or
+// written at its end at every write (kAppend). A closed file when it cannot be
+// opened.
+OutputFile OpenFile(const std::string& path, FileMode mode);
+// Writes all of data, resuming short and interrupted writes; false when the
+// system fails a write.
+bool WriteWhole(const OutputFile& file, const char* data, std::size_t size);
+void CloseFile(const OutputFile& file);
+
+// A recursive mutex of this process, or null when none can be created. An
+// unlock by a thread that does not hold it is ignored.
 void* CreateRecursiveMutex();
 void LockMutex(void* mutex);
 void UnlockMutex(void* mutex);
 void DestroyMutex(void* mutex);
+
+// The current calendar time, in whole seconds.
+std::time_t CurrentTime();
 
 // Local broken-down time of a calendar time.
 std::tm LocalTime(std::time_t time);

@@ -6,12 +6,16 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <new>
+#include <string>
 
 #include "IniText.h"
 
 namespace prelta::platform {
 
 const char kPathSeparators[] = "\\";
+const char kOpenPathSeparators[] = "\\/";
+const char kLineEnd[] = "\r\n";
 const char kPreferredSeparator = '\\';
 
 namespace {
@@ -19,27 +23,98 @@ namespace {
 // The buffer size of every Win32 text the layer asks for.
 constexpr DWORD kBufferSize = MAX_PATH;  // 260
 
+// The longest folder the narrow calls take with room left for a file name of
+// 8.3 characters: the limit of CreateDirectoryA.
+constexpr std::size_t kLongestNarrowFolder = MAX_PATH - 12 - 1;  // 247
+
+// The executable's path at whatever length Windows gives it.
+bool ExecutablePath(std::wstring& path)
+{
+    constexpr DWORD kLongestPath = 32768;  // the longest Windows takes, NUL included
+    for (DWORD size = MAX_PATH;; size = std::min(2 * size, kLongestPath)) {
+        std::wstring buffer(size, L'\0');
+        const DWORD length = GetModuleFileNameW(nullptr, &buffer[0], size);
+        if (length == 0) return false;
+        if (length < size) {
+            path = buffer.substr(0, length);
+            return true;
+        }
+        if (size == kLongestPath) return false;  // truncated even so
+    }
+}
+
+// wide in the ANSI code page, when that spells every character exactly. Best
+// fit would turn "Łukasz" into "Lukasz", which names another folder.
+bool ExactAnsiText(const std::wstring& wide, std::string& narrow)
+{
+    const int wideLength = static_cast<int>(wide.size());
+    // The UTF-8 code page spells everything but takes neither flag nor check.
+    const UINT codePage = GetACP();
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* const usedDefaultCheck = utf8 ? nullptr : &usedDefault;
+    const int length = WideCharToMultiByte(codePage, flags, wide.data(), wideLength, nullptr, 0,
+                                           nullptr, usedDefaultCheck);
+    if (length <= 0 || usedDefault) return false;
+    std::string text(static_cast<std::size_t>(length), '\0');
+    if (WideCharToMultiByte(codePage, flags, wide.data(), wideLength, &text[0], length, nullptr,
+                            usedDefaultCheck) != length ||
+        usedDefault) {
+        return false;
+    }
+    narrow = text;
+    return true;
+}
+
+// The folder's 8.3 form, where the volume keeps short names; empty otherwise.
+std::wstring ShortForm(const std::wstring& folder)
+{
+    const DWORD size = GetShortPathNameW(folder.c_str(), nullptr, 0);
+    if (size == 0) return std::wstring();
+    std::wstring buffer(size, L'\0');
+    const DWORD length = GetShortPathNameW(folder.c_str(), &buffer[0], size);
+    if (length == 0 || length >= size) return std::wstring();
+    return buffer.substr(0, length);
+}
+
+// wide as a folder path that the narrow calls take, when it has one.
+bool NarrowFolderText(const std::wstring& wide, std::string& narrow)
+{
+    return ExactAnsiText(wide, narrow) && narrow.size() <= kLongestNarrowFolder;
+}
+
+// A narrow path that names folder itself, for the narrow calls and for the
+// host: the ANSI text where the code page spells it and it is short enough,
+// otherwise the short form's. False when neither exists; a path that might
+// name another folder is never given.
+bool NarrowFolder(const std::wstring& folder, std::string& narrow)
+{
+    std::string text;
+    if (!NarrowFolderText(folder, text) && !NarrowFolderText(ShortForm(folder), text)) {
+        return false;
+    }
+    narrow = text;
+    return true;
+}
+
 }  // namespace
 
 bool ExecutableFolder(std::string& folder)
 {
-    char path[kBufferSize];
-    const DWORD length = GetModuleFileNameA(nullptr, path, kBufferSize);
-    // A truncated path may carry no NUL; it names no folder of ours either.
-    path[kBufferSize - 1] = '\0';
-    if (length == 0 || length >= kBufferSize) return false;
-    const std::string executable(path, length);
-    folder = executable.substr(0, executable.rfind('\\'));
-    return true;
+    std::wstring executable;
+    if (!ExecutablePath(executable)) return false;
+    const std::size_t separator = executable.rfind(L'\\');
+    if (separator == std::wstring::npos) return false;
+    return NarrowFolder(executable.substr(0, separator), folder);
 }
 
 bool AppDataFolder(std::string& folder)
 {
-    char path[kBufferSize] = {};
-    if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, FALSE)) return false;
-    path[kBufferSize - 1] = '\0';
-    folder = path;
-    return true;
+    wchar_t path[kBufferSize] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_APPDATA, FALSE)) return false;
+    path[kBufferSize - 1] = L'\0';
+    return NarrowFolder(path, folder);
 }
 
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
@@ -55,26 +130,68 @@ std::string ReadIniString(const std::string& iniPath, const char* section, const
     return std::string(value, std::min<DWORD>(length, kBufferSize - 1));
 }
 
+namespace {
+
+// How often a thread that finds the lock held looks again before it sleeps:
+// a record holds it for about one WriteFile.
+constexpr DWORD kSpinCount = 4000;
+
+// Seconds from 1601-01-01, where FILETIME counts from, to 1970-01-01.
+constexpr unsigned long long kUnixEpochInFileTimeSeconds = 11644473600ULL;
+constexpr unsigned long long kFileTimeTicksPerSecond = 10000000ULL;
+
+bool OwnedByThisThread(CRITICAL_SECTION* section)
+{
+    return section->OwningThread ==
+           reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
+}
+
+}  // namespace
+
+// A critical section: owned by one thread at a time, entered again by its
+// owner, handed to a waiter on release, all within the process and without a
+// system call while there is no contention. Unlike a kernel mutex it spins
+// before it sleeps.
 void* CreateRecursiveMutex()
 {
-    // Unnamed and not initially owned; a Win32 mutex may be taken again by
-    // its owner, which must release it as often.
-    return CreateMutexA(nullptr, FALSE, nullptr);
+    auto* section = new (std::nothrow) CRITICAL_SECTION;
+    if (section == nullptr) return nullptr;
+    if (!InitializeCriticalSectionAndSpinCount(section, kSpinCount)) {
+        delete section;
+        return nullptr;
+    }
+    return section;
 }
 
 void LockMutex(void* mutex)
 {
-    WaitForSingleObject(static_cast<HANDLE>(mutex), INFINITE);
+    EnterCriticalSection(static_cast<CRITICAL_SECTION*>(mutex));
 }
 
+// An unlock by a thread that does not hold the lock changes nothing, as a
+// kernel mutex refuses it.
 void UnlockMutex(void* mutex)
 {
-    ReleaseMutex(static_cast<HANDLE>(mutex));
+    auto* section = static_cast<CRITICAL_SECTION*>(mutex);
+    if (OwnedByThisThread(section)) LeaveCriticalSection(section);
 }
 
 void DestroyMutex(void* mutex)
 {
-    CloseHandle(static_cast<HANDLE>(mutex));
+    auto* section = static_cast<CRITICAL_SECTION*>(mutex);
+    DeleteCriticalSection(section);
+    delete section;
+}
+
+// The system clock as the seconds since 1970, without the C runtime's time(),
+// which asks for the time-zone information on every call.
+std::time_t CurrentTime()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<std::time_t>(ticks / kFileTimeTicksPerSecond - kUnixEpochInFileTimeSeconds);
 }
 
 std::tm LocalTime(std::time_t time)

@@ -1,0 +1,43 @@
+/* A host of the MSVC ABI, built with clang-cl and lld-link against the
+ * installed C header and an import library made from the installed .def
+ * file. It has no C runtime of its own, so it calls nothing but the trace
+ * library and kernel32. Exits 0 when the library answered as expected; the
+ * test then checks the lines in msvc_host_trace.txt. */
+#include "PreltaTraceC.h"
+
+__declspec(dllimport) int __stdcall CreateDirectoryA(const char* path, void* security);
+__declspec(dllimport) void __stdcall ExitProcess(unsigned int code);
+
+/* The library never creates folders: make each folder of the trace file's
+ * path, as an installer would, and start the library again. */
+static void StartWithLogFolder(void)
+{
+    char path[512];
+    size_t i;
+    prelta_instance("msvc host");
+    if (prelta_get_out_file_path(path, sizeof path) >= sizeof path) return;
+    for (i = 3; path[i] != '\0'; ++i) {
+        if (path[i] != '\\') continue;
+        path[i] = '\0';
+        CreateDirectoryA(path, 0);
+        path[i] = '\\';
+    }
+    prelta_destroy();
+    prelta_instance("msvc host");
+}
+
+void HostMain(void)
+{
+    static const char text_with_nul[] = {'a', '\0', 'b'};
+    char path[32];
+    int ok;
+    StartWithLogFolder();
+    prelta_set_out_file_path("msvc_host_trace.txt");
+    PRELTA_C_WARN("MSVC", "from a host of the MSVC ABI");
+    PRELTA_C_INFO("MSVC", "dropped at the default level 3");
+    prelta_traceout_n(1, "MSVC", 4, "host.c", 6, 7, text_with_nul, sizeof text_with_nul);
+    ok = prelta_get_trace_level() == 3 && prelta_get_out_file_path(path, sizeof path) == 19 &&
+         path[18] == 't';
+    prelta_destroy();
+    ExitProcess(ok ? 0 : 1);
+}
