@@ -11,12 +11,13 @@ set -euo pipefail
 
 packages=()
 want_clang_runtime=0
+want_llvm_tools=0
 while [ $# -gt 0 ]; do
   case "$1" in
     build) packages+=(g++ cmake ninja-build) ;;
-    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3); want_clang_runtime=1 ;;
+    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3 lnav rsyslog); want_clang_runtime=1 ;;
     bench) packages+=(python3) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 clang-tools-14 lld-14 llvm-14) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 clang); want_llvm_tools=1 ;;
     --) shift; packages+=("$@"); break ;;
     *) echo "deps.sh: unknown group $1" >&2; exit 2 ;;
   esac
@@ -27,6 +28,17 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 updated=0
 
+# Package scripts may not start services (rsyslog's would start the system
+# logger): while this script installs, policy-rc.d answers 101, "action
+# forbidden". A policy-rc.d that is already there is left as it is.
+forbid_service_starts() {
+  local guard=/usr/sbin/policy-rc.d
+  [ -e "$guard" ] && return 0
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$guard" >/dev/null
+  $sudo chmod 755 "$guard"
+  trap "$sudo rm -f $guard" EXIT
+}
+
 # Installs those of the given packages that are missing.
 install_missing() {
   local missing=()
@@ -36,6 +48,7 @@ install_missing() {
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "installing: ${missing[*]}"
   if [ "$updated" = 0 ]; then
+    forbid_service_starts
     $sudo apt-get update -q
     updated=1
   fi
@@ -44,13 +57,19 @@ install_missing() {
 
 install_missing "${packages[@]}"
 
-# The runtime of the clang that is installed now (libclang-rt-<major>-dev),
-# whichever version the system's clang package brought.
-if [ "$want_clang_runtime" = 1 ]; then
+# The packages that go with the clang that is installed now, whichever
+# version the system's clang package brought: its runtime (sanitizers and
+# libFuzzer), and LLVM's MSVC-style tools (clang-cl, lld-link, llvm-dlltool).
+if [ "$want_clang_runtime" = 1 ] || [ "$want_llvm_tools" = 1 ]; then
   clang_major=$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
   if [ -z "$clang_major" ]; then
     echo "deps.sh: cannot tell the version of the installed clang" >&2
     exit 1
   fi
-  install_missing "libclang-rt-${clang_major}-dev"
+  if [ "$want_clang_runtime" = 1 ]; then
+    install_missing "libclang-rt-${clang_major}-dev"
+  fi
+  if [ "$want_llvm_tools" = 1 ]; then
+    install_missing "clang-tools-${clang_major}" "lld-${clang_major}" "llvm-${clang_major}"
+  fi
 fi

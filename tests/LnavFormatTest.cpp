@@ -1,0 +1,260 @@
+// The lnav format in contrib/lnav, read by lnav itself over a Log folder that
+// the library filled.
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "ExternalProgram.h"
+#include "TraceTestSupport.h"
+
+namespace {
+
+const char* const kFormatFile = PRELTATRACE_CONTRIB_DIR "/lnav/preltatrace.json";
+
+struct Record {
+    std::string level;  // as lnav names it
+    std::string tag;
+    std::string source;
+    int line;
+    std::string body;
+};
+
+const char* const kLnavLevels[] = {"", "critical", "error", "warning", "info"};
+
+// Records numbered i = 0, 1, ...: every level, an empty tag, a tag with a
+// space, source files with and without folders, negative line numbers, a
+// multi-line text and a text that itself looks like the end of a record head.
+Record NumberedRecord(int i, std::string& sourceGiven)
+{
+    static const char* const tags[] = {"CORE", "", "MY TAG", "NET", "UI"};
+    static const char* const sources[] = {"worker.cpp", "D:\\src\\core\\queue.cpp",
+                                          "net/socket.cpp"};
+    static const char* const sourceNames[] = {"worker.cpp", "queue.cpp", "socket.cpp"};
+    Record record{kLnavLevels[1 + i % 4], tags[i % 5], sourceNames[i % 3], i - 100,
+                  "record " + std::to_string(i)};
+    sourceGiven = sources[i % 3];
+    if (i == 4321) record.body = "first line of " + std::to_string(i) + "\nsecond line\nthird line";
+    if (i == 4322) record.body = "quoted worker.cpp(line 3):  and more";
+    if (i == 4323) record.body = "";
+    return record;
+}
+
+void WaitForNextSecond()
+{
+    const std::time_t now = std::time(nullptr);
+    while (std::time(nullptr) == now) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Splits CSV as lnav's :write-csv-to writes it: fields quoted when they hold
+// a comma, quote or newline, with quotes doubled.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text)
+{
+    std::vector<std::vector<std::string>> rows(1);
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(field);
+            field.clear();
+        } else if (c == '\n') {
+            rows.back().push_back(field);
+            field.clear();
+            rows.emplace_back();
+        } else {
+            field += c;
+        }
+    }
+    if (rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+class LnavFormatTest : public TraceTest
+{
+protected:
+    static const int kRecordCount = 7 * CPreltaTrace::FILE_MAX_RECORD_COUNT + 10;
+    // The first records of trace_A.txt and trace_F.txt.
+    static const int kFileA = CPreltaTrace::FILE_MAX_RECORD_COUNT;
+    static const int kFileF = 6 * CPreltaTrace::FILE_MAX_RECORD_COUNT;
+
+    void SetUp() override
+    {
+        TraceTest::SetUp();
+        SKIP_OR_FAIL_WITHOUT("lnav");
+        fs::create_directories(Scratch() / "home");
+        ASSERT_EQ(Lnav({"-i", kFormatFile}), 0) << Output();
+    }
+
+    // lnav with a home folder of the test's own, so that only this format
+    // and no one's configuration is installed.
+    int Lnav(std::vector<std::string> arguments)
+    {
+        std::vector<std::string> argv = {"env", "HOME=" + (Scratch() / "home").string(),
+                                         "XDG_CONFIG_HOME=" + (Scratch() / "home/.config").string(),
+                                         "TERM=dumb", "lnav"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        fs::remove(OutputFile());
+        return RunProgram(argv, OutputFile(), 120);
+    }
+
+    std::vector<std::vector<std::string>> Query(const std::string& sql)
+    {
+        const int status =
+            Lnav({"-n", "-c", ";" + sql, "-c", ":write-csv-to -", LogFolder().string()});
+        EXPECT_EQ(status, 0) << Output();
+        auto rows = ParseCsv(Output());
+        if (!rows.empty()) rows.erase(rows.begin());  // the column names
+        return rows;
+    }
+
+    // A run from trace_9.txt to trace_10.txt. trace_A.txt begins a second
+    // after trace_9.txt, so trace_10.txt, which sorts first by name, is
+    // later in time; trace_F.txt and trace_10.txt begin in a second of their
+    // own and share it, so only the file number orders them.
+    std::vector<Record> TraceRun()
+    {
+        // Set by the host rather than RunInfo.ini, which is shared by every
+        // test process of this executable.
+        CPreltaTrace* trace = Start();
+        trace->SetTraceLevel(4);
+        trace->SetOutFilePath(LogPath("trace_9.txt"));
+        std::vector<Record> written;
+        for (int i = 0; i < kRecordCount; ++i) {
+            if (i == kFileA || i == kFileF) {
+                WaitForNextSecond();
+            }
+            std::string source;
+            written.push_back(NumberedRecord(i, source));
+            trace->Traceout(1 + i % 4, written.back().tag, source, written.back().line,
+                            written.back().body);
+        }
+        CPreltaTrace::destroy();
+        return written;
+    }
+
+    void PrependLine(const std::string& fileName, const std::string& line)
+    {
+        const std::string content = ReadWholeFile(LogFolder() / fileName);
+        std::ofstream(LogFolder() / fileName, std::ios::binary) << line << "\n" << content;
+    }
+
+    fs::path OutputFile() { return Scratch() / "lnav-output.txt"; }
+    std::string Output() { return ReadWholeFile(OutputFile()); }
+};
+
+TEST_F(LnavFormatTest, SampleLinesPassLnavsOwnCheck)
+{
+    EXPECT_EQ(Lnav({"-C"}), 0) << Output();
+}
+
+TEST_F(LnavFormatTest, FindsEveryRecordOnceWithItsFields)
+{
+    const std::vector<Record> written = TraceRun();
+    for (const char* name : {"trace_9.txt", "trace_A.txt", "trace_F.txt", "trace_10.txt"}) {
+        ASSERT_TRUE(fs::exists(LogFolder() / name)) << name;
+    }
+    // What a write that failed part-way leaves, and a line that is no record.
+    PrependLine("trace_A.txt", "[2026-12-22 19:00:00] WARN CORE wor");
+    PrependLine("trace_C.txt", "leftover line of an earlier run");
+    std::ofstream(LogFolder() / "trace_10.txt", std::ios::app)
+        << "[2026-12-22 19:00:00] ERRO NET sock";
+
+    const auto rows = Query(
+        "SELECT log_level, tag, source, line, typeof(line), log_body "
+        "FROM preltatrace_log WHERE line IS NOT NULL");
+    std::map<int, int> seen;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 6u);
+        const int line = std::stoi(row[3]);
+        const int i = line + 100;
+        ASSERT_TRUE(i >= 0 && i < kRecordCount) << row[3];
+        ++seen[i];
+        const Record& record = written[static_cast<std::size_t>(i)];
+        EXPECT_EQ(row[0], record.level) << "record " << i;
+        EXPECT_EQ(row[1], record.tag) << "record " << i;
+        EXPECT_EQ(row[2], record.source) << "record " << i;
+        EXPECT_EQ(row[4], "integer") << "record " << i;
+        EXPECT_EQ(row[5], record.body) << "record " << i;
+    }
+    EXPECT_EQ(seen.size(), written.size());
+    for (const auto& [i, times] : seen) EXPECT_EQ(times, 1) << "record " << i;
+}
+
+TEST_F(LnavFormatTest, MergesTheFilesInTimeOrder)
+{
+    TraceRun();
+    const auto view = Query(
+        "SELECT log_time, log_path, line FROM preltatrace_log "
+        "WHERE line IS NOT NULL ORDER BY log_line");
+    ASSERT_EQ(view.size(), static_cast<std::size_t>(kRecordCount));
+    std::map<std::string, int> lastLineOfFile;
+    for (std::size_t k = 1; k < view.size(); ++k) {
+        ASSERT_LE(view[k - 1][0], view[k][0]) << "row " << k;
+        const int line = std::stoi(view[k][2]);
+        auto last = lastLineOfFile.find(view[k][1]);
+        if (last != lastLineOfFile.end()) {
+            ASSERT_LT(last->second, line) << view[k][1];
+        }
+        lastLineOfFile[view[k][1]] = line;
+    }
+}
+
+// The README's query for the order the records were written in: time, then
+// the file's hexadecimal number (shorter names first), then the line.
+TEST_F(LnavFormatTest, WrittenOrderQueryGivesEveryRecordInTurn)
+{
+    TraceRun();
+    const auto rows = Query(
+        "SELECT line FROM preltatrace_log WHERE line IS NOT NULL "
+        "ORDER BY log_time, length(log_path), log_path, log_line");
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRecordCount));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        ASSERT_EQ(std::stoi(rows[k][0]), static_cast<int>(k) - 100) << "row " << k;
+    }
+}
+
+// The README's counts by level and errors by tag.
+TEST_F(LnavFormatTest, ReadmeQueriesCountByLevelAndTag)
+{
+    const std::vector<Record> written = TraceRun();
+    std::map<std::string, int> byLevel;
+    std::map<std::string, int> errorsByTag;
+    for (const Record& record : written) {
+        ++byLevel[record.level];
+        if (record.level == "critical" || record.level == "error") ++errorsByTag[record.tag];
+    }
+    std::vector<std::vector<std::string>> expectedLevels;
+    for (int level = 1; level <= 4; ++level) {  // lnav orders its levels by severity
+        expectedLevels.push_back({kLnavLevels[level], std::to_string(byLevel[kLnavLevels[level]])});
+    }
+    std::vector<std::pair<int, std::string>> tagOrder;
+    for (const auto& [tag, count] : errorsByTag) tagOrder.emplace_back(-count, tag);
+    std::sort(tagOrder.begin(), tagOrder.end());
+    std::vector<std::vector<std::string>> expectedTags;
+    for (const auto& [count, tag] : tagOrder) expectedTags.push_back({tag, std::to_string(-count)});
+
+    EXPECT_EQ(Query("SELECT log_level, count(*) AS records FROM preltatrace_log "
+                    "GROUP BY log_level ORDER BY log_level DESC"),
+              expectedLevels);
+    EXPECT_EQ(
+        Query("SELECT tag, count(*) AS errors FROM preltatrace_log "
+              "WHERE log_level IN ('critical', 'error') GROUP BY tag ORDER BY errors DESC, tag"),
+        expectedTags);
+}
+
+}  // namespace
