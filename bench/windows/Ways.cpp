@@ -107,9 +107,8 @@ private:
     std::thread _thread;
 };
 
-void Trace(CPreltaTrace* trace, int level)
+void Trace(CPreltaTrace* trace, int level, const Record& record)
 {
-    const Record& record = SampleRecord();
     trace->Traceout(level, record.tag, record.sourceFile, record.line, record.text);
 }
 
@@ -180,7 +179,8 @@ Way TraceWay(const std::string& name, int threads, const Subject& subject, int l
         subject.traceFolder->RemoveAddedFilesExcept(subject.trace->GetOutFilePath());
     };
     way.body = [trace = subject.trace, level](long records) {
-        for (long i = 0; i < records; ++i) Trace(trace, level);
+        const Record& record = SampleRecord();
+        for (long i = 0; i < records; ++i) Trace(trace, level, record);
         return true;
     };
     return way;
@@ -264,7 +264,8 @@ std::vector<Way> RecordWays(const Subject& subject)
         [writerFile] { writerFile->OpenHandle(); }, [writerFile] { writerFile->Close(); }));
     ways.push_back(WithWriter(
         TraceWay("dropped_4t_busy/PreltaTrace", 4, subject, kDroppedLevel),
-        [trace = subject.trace] { Trace(trace, kWrittenLevel); }, nullptr, nullptr));
+        [trace = subject.trace] { Trace(trace, kWrittenLevel, SampleRecord()); }, nullptr,
+        nullptr));
     return ways;
 }
 
