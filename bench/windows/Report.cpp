@@ -101,6 +101,7 @@ void PrintPieceTable(const Results& results)
         {"WaitForSingleObject + ReleaseMutex (kernel mutex)", "piece/kernel mutex"},
         {"time() of the C runtime", "piece/time()"},
         {"GetSystemTimeAsFileTime", "piece/GetSystemTimeAsFileTime"},
+        {"CreateFile (truncating) + CloseHandle", "piece/CreateFile"},
     };
     Table table{{"piece, 1 thread (ns/call)", "median"}};
     for (const auto& [label, name] : pieces)

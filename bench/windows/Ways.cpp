@@ -269,8 +269,9 @@ std::vector<Way> RecordWays(const Subject& subject)
     return ways;
 }
 
-std::vector<Way> PieceWays()
+std::vector<Way> PieceWays(const fs::path& floorFolder)
 {
+    const std::string openedFile = (floorFolder / "opened.txt").string();
     return {
         PieceWay("piece/CRITICAL_SECTION",
                  [] {
@@ -288,6 +289,13 @@ std::vector<Way> PieceWays()
                      FILETIME now;
                      GetSystemTimeAsFileTime(&now);
                      fileTimeSink = now.dwLowDateTime;
+                 }),
+        PieceWay("piece/CreateFile",
+                 [openedFile] {
+                     const HANDLE file = CreateFileA(openedFile.c_str(), GENERIC_WRITE,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
                  }),
     };
 }

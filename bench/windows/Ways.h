@@ -38,7 +38,8 @@ struct Subject {
 // Written and dropped records on 1 and 4 threads; names are "case/way".
 std::vector<Way> RecordWays(const Subject& subject);
 
-// The pieces a record's cost is made of: a lock pair and the clock, per call.
-std::vector<Way> PieceWays();
+// The pieces a record's cost is made of, per call: a lock pair, the clock, and
+// the truncating open and the close of a file switch (one per 3000 records).
+std::vector<Way> PieceWays(const std::filesystem::path& floorFolder);
 
 }  // namespace winbench
