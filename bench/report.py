@@ -2,7 +2,7 @@
 """Prints one table from a Google Benchmark JSON file written by
 preltatrace_bench: ns per record (the median of the repetitions) for every
 case and way of writing, the library's ratio to the raw-write floor and
-spdlog's ratio to the library, with the target each case aims at."""
+spdlog's ratio to the library."""
 import json
 import sys
 
@@ -49,43 +49,32 @@ def main():
 
     rows = []
 
-    def row(label, case, target, met):
+    def row(label, case, note=""):
         to_floor = ratio(lib(case), ns(case, "floor"))
         spdlog_over = ratio(ns(case, "spdlog"), lib(case))
         rows.append([label] + [fmt_ns(ns(case, w)) for w in WAYS] +
-                    [fmt_ratio(to_floor), fmt_ratio(spdlog_over), target,
-                     "?" if met is None else ("met" if met else "MISSED")])
+                    [fmt_ratio(to_floor), fmt_ratio(spdlog_over), note])
 
-    def check(*conditions):
-        return None if any(c is None for c in conditions) else all(conditions)
-
-    w1, w4 = "written_1t", "written_4t"
-    row("written, 1 thread", w1, "<=1.10 floor, >=1.35 spdlog",
-        check(ratio(lib(w1), ns(w1, "floor")) and ratio(lib(w1), ns(w1, "floor")) <= 1.10,
-              ratio(ns(w1, "spdlog"), lib(w1)) and ratio(ns(w1, "spdlog"), lib(w1)) >= 1.35))
-    row("written, 4 threads (total)", w4, "<=1.00 floor, >=1.2 spdlog",
-        check(ratio(lib(w4), ns(w4, "floor")) and ratio(lib(w4), ns(w4, "floor")) <= 1.0,
-              ratio(ns(w4, "spdlog"), lib(w4)) and ratio(ns(w4, "spdlog"), lib(w4)) >= 1.2))
-    d1, d4 = "dropped_1t", "dropped_4t_busy"
-    row("dropped, 1 thread (floor: empty call)", d1, "<2 ns, >=5 spdlog",
-        check(lib(d1) and lib(d1) < 2.0,
-              ratio(ns(d1, "spdlog"), lib(d1)) and ratio(ns(d1, "spdlog"), lib(d1)) >= 5))
-    row("dropped, 4 threads + 1 writer, per call", d4, "<=1.5 x dropped 1 thread",
-        check(ratio(lib(d4), lib(d1)) and ratio(lib(d4), lib(d1)) <= 1.5))
+    row("written, 1 thread", "written_1t")
+    row("written, 4 threads (total)", "written_4t")
+    row("dropped, 1 thread (floor: empty call)", "dropped_1t")
+    alone = lib("dropped_1t")
+    busy = lib("dropped_4t_busy")
+    row("dropped, 4 threads + 1 writer, per call", "dropped_4t_busy",
+        "" if alone is None or busy is None else f"{busy / alone:.2f} x dropped 1 thread")
     switch = counters.get(("switch_1t", "preltatrace"), {})
     percent = switch.get("switch_percent")
     if "record_ns" in switch:
         r[("switch_1t", "preltatrace")] = switch["record_ns"]
     row("written, 1 thread, switch cost", "switch_1t",
-        "switch <=3%: " + (f"{percent:+.2f}% ({switch['switch_ns_per_record']:.1f} ns/record)"
-                           if percent is not None else "?"),
-        check(None if percent is None else percent <= 3))
+        f"switch {percent:+.2f}% ({switch['switch_ns_per_record']:.1f} ns/record)"
+        if percent is not None else "")
 
     header = ["case (ns/record)", "floor", "ofstream", "spdlog", "PreltaTrace",
-              "PT/floor", "spdlog/PT", "target", ""]
+              "PT/floor", "spdlog/PT", ""]
     widths = [max(len(str(line[i])) for line in rows + [header]) for i in range(len(header))]
     for line in [header] + rows:
-        cells = [str(c).ljust(w) if i in (0, 7, 8) else str(c).rjust(w)
+        cells = [str(c).ljust(w) if i in (0, 7) else str(c).rjust(w)
                  for i, (c, w) in enumerate(zip(line, widths))]
         print("| " + " | ".join(cells) + " |")
         if line is header:

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <atomic>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "PreltaTraceExport.h"
 #include "TraceMutex.h"
 
+namespace prelta {
 class CRecordLine;
+class CTraceFile;
+}  // namespace prelta
 
 // The process's one trace object. Obtain it with instance() before other
 // threads use the library, call Traceout and the accessors from any thread,
@@ -43,24 +45,25 @@ private:
 
     void init();
     void OpenFileAndTrunc();
-    void SwitchFile();
     void OpenFileToAppend();
+    void CloseFile();
+    void SwitchFile();
     int GetFileSize(const std::string& path);
 
     void TraceoutLocked(bool passes, int level, const std::string& tag,
                         const std::string& sourceFile, int line, const std::string& text);
-    void WriteRecord(int level, const std::string& tag, const std::string& sourceFile, int line,
-                     const std::string& text);
 
     // Atomic so that a record the filter drops is decided without the lock.
     std::atomic<int> _traceLevel;
     std::string _outFilePath;
     CTraceMutex _fileLock;
-    std::ofstream _outFile;
+    // Silent from a failed open or write, or a start-up that found no folder
+    // for it, until the object is destroyed.
+    std::unique_ptr<prelta::CTraceFile> _outFile;
     // Written only under _fileLock; read without it to skip dropped records.
     std::atomic<int> _recordCount;
     // The reused line buffer and timestamp cache, so writing allocates nothing.
-    std::unique_ptr<CRecordLine> _recordLine;
+    std::unique_ptr<prelta::CRecordLine> _recordLine;
 
     static std::atomic<CPreltaTrace*> _instance;
 

@@ -1,12 +1,14 @@
 #pragma once
 
 // The trace object's lock, used only inside the library: a recursive lock
-// over one unnamed operating-system mutex, excluding the threads of this
-// process. Misuse is reported by result code, never by failure:
+// that excludes the other threads of this process (a critical section on
+// Windows, a futex-based lock on Linux). An Unlock by a thread that does not
+// hold it changes nothing. Misuse is reported by result code, never by
+// failure:
 //    0  success
 //   -1  Create on a wrapper whose mutex already exists
 //   -2  Lock or Unlock on a wrapper without a mutex
-//   -3  the operating system could not create the mutex
+//   -3  the lock could not be made
 class CTraceMutex
 {
 public:
@@ -21,6 +23,6 @@ public:
     int Unlock();
 
 private:
-    void* _handle;  // the platform's mutex; valid only while _created
+    void* _handle;  // the platform's lock; valid only while _created
     bool _created;
 };

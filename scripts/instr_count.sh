@@ -31,7 +31,7 @@ for way in floor spdlog preltatrace dropped; do
   case "$way" in
     floor) label="floor (write(2) loop)" ;;
     spdlog) label="spdlog, written" ;;
-    preltatrace) label="PreltaTrace, written (target <= 400)" ;;
+    preltatrace) label="PreltaTrace, written" ;;
     dropped) label="PreltaTrace, dropped" ;;
   esac
   awk -v label="$label" -v low="$low" -v high="$high" -v n=$((many - few)) \

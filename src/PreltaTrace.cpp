@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "RecordLine.h"
+#include "TraceFile.h"
 #include "TraceLock.h"
+#include "platform/Platform.h"
 
 const int CPreltaTrace::FILE_MAX_RECORD_COUNT;
 std::atomic<CPreltaTrace*> CPreltaTrace::_instance{nullptr};
@@ -44,16 +46,19 @@ void CPreltaTrace::destroy()
 }
 
 CPreltaTrace::CPreltaTrace(const std::string& /*name*/)
-    : _traceLevel(4), _recordCount(0), _recordLine(new CRecordLine)
+    : _traceLevel(4),
+      _outFile(new prelta::CTraceFile),
+      _recordCount(0),
+      _recordLine(new prelta::CRecordLine(prelta::platform::kLineEnd))
 {
     // Without a lock the object stays silent rather than write unsynchronised.
-    if (_fileLock.Create() != 0) _outFile.setstate(std::ios::failbit);
+    if (_fileLock.Create() != 0) _outFile->Silence();
 }
 
 CPreltaTrace::~CPreltaTrace()
 {
     CTraceLock lock(_fileLock);
-    if (_outFile.is_open() && !_outFile.fail()) _outFile.close();
+    CloseFile();
 }
 
 int CPreltaTrace::GetTraceLevel()
@@ -75,15 +80,7 @@ std::string CPreltaTrace::GetOutFilePath()
 void CPreltaTrace::SetOutFilePath(const std::string& path)
 {
     CTraceLock lock(_fileLock);
-    if (_outFile.is_open()) _outFile.close();
+    CloseFile();
     _outFilePath = path;
     OpenFileAndTrunc();
-}
-
-void CPreltaTrace::OpenFileAndTrunc()
-{
-    _recordCount.store(0, std::memory_order_relaxed);
-    if (!_outFile.fail() && !_outFile.is_open()) {
-        _outFile.open(_outFilePath, std::ios::out | std::ios::trunc);
-    }
 }

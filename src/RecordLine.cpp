@@ -48,7 +48,38 @@ char* Put(char* out, std::string_view piece)
     return out + piece.size();
 }
 
+// piece with each "\n" written as lineEnd.
+char* PutWithLineEnds(char* out, std::string_view piece, std::string_view lineEnd)
+{
+    for (std::size_t newline; (newline = piece.find('\n')) != std::string_view::npos;) {
+        out = Put(Put(out, piece.substr(0, newline)), lineEnd);
+        piece.remove_prefix(newline + 1);
+    }
+    return Put(out, piece);
+}
+
 }  // namespace
+
+namespace prelta {
+
+CRecordLine::CRecordLine(std::string_view lineEnd)
+    : _lineEnd(lineEnd), _newlineIsLineEnd(lineEnd == "\n")
+{
+}
+
+// The size of piece once each "\n" is written as the line end.
+std::size_t CRecordLine::WrittenSize(std::string_view piece) const
+{
+    if (_newlineIsLineEnd) return piece.size();
+    const auto newlines = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    return piece.size() + newlines * (_lineEnd.size() - 1);
+}
+
+char* CRecordLine::PutText(char* out, std::string_view piece) const
+{
+    if (_newlineIsLineEnd) return Put(out, piece);
+    return PutWithLineEnds(out, piece, _lineEnd);
+}
 
 std::size_t FormatTimestamp(const std::tm& time, char* out, std::size_t size)
 {
@@ -65,7 +96,7 @@ const std::string& CRecordLine::Format(std::time_t now, int level, const std::st
                                        const std::string& text)
 {
     if (now != _stampSecond) {
-        _stampLength = FormatTimestamp(prelta::platform::LocalTime(now), _stamp, sizeof _stamp);
+        _stampLength = FormatTimestamp(platform::LocalTime(now), _stamp, sizeof _stamp);
         _stampSecond = now;
     }
     char levelDigits[kDecimalSize];
@@ -73,24 +104,25 @@ const std::string& CRecordLine::Format(std::time_t now, int level, const std::st
     char lineDigits[kDecimalSize];
     const std::string_view lineNumber = Decimal(line, lineDigits);
     const std::string_view fileName =
-        std::string_view(sourceFile).substr(prelta::FileNameStart(sourceFile));
+        std::string_view(sourceFile).substr(FileNameStart(sourceFile));
 
     // The whole length first, so the pieces are copied straight into place.
-    _buffer.resize(_stampLength + 1 + levelName.size() + 1 + tag.size() + 1 + fileName.size() +
-                   kLineOpener.size() + lineNumber.size() + kLineCloser.size() + text.size() + 1);
+    _buffer.resize(_stampLength + 1 + levelName.size() + 1 + WrittenSize(tag) + 1 +
+                   WrittenSize(fileName) + kLineOpener.size() + lineNumber.size() +
+                   kLineCloser.size() + WrittenSize(text) + WrittenSize("\n"));
     char* out = &_buffer[0];
     out = Put(out, std::string_view(_stamp, _stampLength));
     *out++ = ' ';
     out = Put(out, levelName);
     *out++ = ' ';
-    out = Put(out, tag);
+    out = PutText(out, tag);
     *out++ = ' ';
-    out = Put(out, fileName);
+    out = PutText(out, fileName);
     out = Put(out, kLineOpener);
     out = Put(out, lineNumber);
     out = Put(out, kLineCloser);
-    out = Put(out, text);
-    *out = '\n';
+    out = PutText(out, text);
+    PutText(out, "\n");
     return _buffer;
 }
 
@@ -98,3 +130,5 @@ void CRecordLine::Trim()
 {
     if (_buffer.capacity() > kKeptBufferCapacity) std::string().swap(_buffer);
 }
+
+}  // namespace prelta

@@ -3,14 +3,23 @@
 #include <cstddef>
 #include <ctime>
 #include <string>
+#include <string_view>
+
+namespace prelta {
 
 // Builds the text of one record line:
 //   [2008-07-01 09:05:07] WARN CORE worker(line 42):  queue empty\n
 // in a buffer that is reused from record to record, so that steady-state
 // tracing allocates nothing. The local-time text is made once per second.
+//
+// Every "\n" of the line, its end and any inside the tag, file name or text,
+// is written as lineEnd: "\r\n" gives the bytes a text-mode stream writes on
+// Windows.
 class CRecordLine
 {
 public:
+    explicit CRecordLine(std::string_view lineEnd = "\n");
+
     const std::string& Format(std::time_t now, int level, const std::string& tag,
                               const std::string& sourceFile, int line, const std::string& text);
 
@@ -19,6 +28,11 @@ public:
     void Trim();
 
 private:
+    std::size_t WrittenSize(std::string_view piece) const;
+    inline char* PutText(char* out, std::string_view piece) const;
+
+    std::string_view _lineEnd;
+    bool _newlineIsLineEnd;  // so pieces are copied as they are
     std::string _buffer;
     std::time_t _stampSecond = -1;
     char _stamp[48] = {};
@@ -28,3 +42,5 @@ private:
 // "[%4d-%02d-%02d %02d:%02d:%02d]" of a broken-down time into out, whose
 // length is returned. A year field not above 1900 counts from 1900.
 std::size_t FormatTimestamp(const std::tm& time, char* out, std::size_t size);
+
+}  // namespace prelta

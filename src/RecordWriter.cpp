@@ -1,11 +1,12 @@
 // The record path: every Traceout call, and the file switch it makes.
-#include <ctime>
 #include <new>
 
 #include "PreltaTrace.h"
 #include "RecordLine.h"
+#include "TraceFile.h"
 #include "TraceFileName.h"
 #include "TraceLock.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 
 // The record path proper: lock, switch check, filter, format, write, count.
 // The filter's verdict on the level comes from Traceout, which decided it
-// already; here it meets the stream's state.
+// already; here it meets the file's state. The whole line goes out in one
+// write; a failed write silences the file. A line that cannot even be built
+// is dropped. Either way the record counts.
 void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag,
                                   const std::string& sourceFile, int line, const std::string& text)
 {
@@ -38,34 +41,19 @@ void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag
         SwitchFile();
         OpenFileAndTrunc();
     }
-    if (!passes || _outFile.fail() || !_outFile.is_open()) return;
-    WriteRecord(level, tag, sourceFile, line, text);
-    _recordCount.store(_recordCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-}
-
-// One write and one flush of the whole line. A failed write fails the stream,
-// which silences the object; a line that cannot even be built is dropped.
-// The stream keeps its buffer although every line is flushed at once: the
-// flush hands the line to the system in one write(2), where an unbuffered
-// stream would use writev(2), which the kernel serves more slowly.
-void CPreltaTrace::WriteRecord(int level, const std::string& tag, const std::string& sourceFile,
-                               int line, const std::string& text)
-{
+    if (!passes || _outFile->IsSilent() || !_outFile->IsOpen()) return;
     try {
-        const std::string& record =
-            _recordLine->Format(std::time(nullptr), level, tag, sourceFile, line, text);
-        std::streambuf* file = _outFile.rdbuf();
-        const auto length = static_cast<std::streamsize>(record.size());
-        if (file->sputn(record.data(), length) != length || file->pubsync() != 0) {
-            _outFile.setstate(std::ios::badbit);
-        }
+        const std::string& record = _recordLine->Format(prelta::platform::CurrentTime(), level, tag,
+                                                        sourceFile, line, text);
+        _outFile->Write(record.data(), record.size());
         _recordLine->Trim();
     } catch (const std::bad_alloc&) {
     }
+    _recordCount.store(_recordCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void CPreltaTrace::SwitchFile()
 {
     _outFilePath = prelta::NextTraceFilePath(_outFilePath);
-    if (_outFile.is_open()) _outFile.close();
+    CloseFile();
 }

@@ -4,6 +4,7 @@
 
 #include "NumberText.h"
 #include "PreltaTrace.h"
+#include "TraceFile.h"
 #include "TraceFileName.h"
 #include "platform/Platform.h"
 
@@ -43,7 +44,7 @@ void CPreltaTrace::init()
         _outFilePath = appData + separator + "Corvane" + separator + "Tessivo" + separator + "Log" +
                        separator + _outFilePath.substr(nameStart);
         // Never open a path built on an unknown folder: stay silent instead.
-        if (!haveAppData) _outFile.setstate(std::ios::failbit);
+        if (!haveAppData) _outFile->Silence();
     }
     OpenFileAndTrunc();
 }

@@ -21,7 +21,7 @@ std::string Stamp(int year, int month, int day, int hour, int minute, int second
     time.tm_min = minute;
     time.tm_sec = second;
     char text[64];
-    return std::string(text, FormatTimestamp(time, text, sizeof text));
+    return std::string(text, prelta::FormatTimestamp(time, text, sizeof text));
 }
 
 TEST(RecordLine, TimestampFieldsAndYearRule)
@@ -37,7 +37,7 @@ TEST(RecordLine, TimestampFieldsAndYearRule)
 std::string Body(int level, const std::string& tag, const std::string& sourceFile, int line,
                  const std::string& text)
 {
-    CRecordLine record;
+    prelta::CRecordLine record;
     const std::string& full = record.Format(0, level, tag, sourceFile, line, text);
     const std::size_t stampEnd = full.find("] ");
     return stampEnd == std::string::npos ? full : full.substr(stampEnd + 2);
@@ -90,7 +90,7 @@ TEST(RecordLine, TagAndTextAreCopiedByteForByte)
 
 TEST(RecordLine, TimestampFollowsTheSecond)
 {
-    CRecordLine record;
+    prelta::CRecordLine record;
     const std::time_t first = 1000000000;
     const std::string a = record.Format(first, 3, "T", "f", 1, "x");
     const std::string b = record.Format(first, 3, "T", "f", 1, "x");
@@ -99,8 +99,19 @@ TEST(RecordLine, TimestampFollowsTheSecond)
     EXPECT_NE(a.substr(0, 21), c.substr(0, 21));
     char expected[64];
     const std::size_t length =
-        FormatTimestamp(prelta::platform::LocalTime(first + 61), expected, sizeof expected);
+        prelta::FormatTimestamp(prelta::platform::LocalTime(first + 61), expected, sizeof expected);
     EXPECT_EQ(c.substr(0, length), std::string(expected, length));
+}
+
+// Each "\n" becomes the line end given, wherever it stands, as a text-mode
+// stream on Windows writes it; a "\r" already there is kept.
+TEST(RecordLine, NewlinesWrittenAsTheLineEnd)
+{
+    prelta::CRecordLine record("\r\n");
+    const std::string line = record.Format(1000000000, 3, "t\ng", "f\n.cpp", 7, "\none\r\ntwo\n\n");
+    EXPECT_EQ(line.substr(21), " WARN t\r\ng f\r\n.cpp(line 7):  \r\none\r\r\ntwo\r\n\r\n\r\n");
+    const std::string plain = record.Format(1000000000, 3, "T", "f", 1, "x");
+    EXPECT_EQ(plain.substr(21), " WARN T f(line 1):  x\r\n");
 }
 
 }  // namespace

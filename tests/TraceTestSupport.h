@@ -20,7 +20,7 @@ struct CPreltaTraceTestAccess {
         return trace.GetFileSize(path);
     }
     static int RecordCount(CPreltaTrace& trace) { return trace._recordCount.load(); }
-    static void CloseFile(CPreltaTrace& trace) { trace._outFile.close(); }
+    static void CloseFile(CPreltaTrace& trace) { trace.CloseFile(); }
 };
 
 // Each test gets a fresh application-data folder holding the trace folder's

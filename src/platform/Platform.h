@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <string>
 
@@ -12,6 +13,9 @@ namespace prelta::platform {
 extern const char kPathSeparators[];
 // The separator the library puts into the paths it builds.
 extern const char kPreferredSeparator;
+
+// The end of a line in a text file: "\r\n" on Windows, "\n" on POSIX.
+extern const char kLineEnd[];
 
 // Folder of the executable that started the process, without a trailing
 // separator. False when the executable path cannot be had.
@@ -26,11 +30,32 @@ bool AppDataFolder(std::string& folder);
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
                           const char* defaultValue);
 
-// A recursive mutex of this process, or null when none can be created.
+// An output file opened by OpenFile: a file descriptor of the system (POSIX)
+// or of the C runtime (Windows), -1 when closed.
+enum class FileMode { kTruncate, kAppend };
+struct OutputFile {
+    int descriptor = -1;
+    FileMode mode = FileMode::kTruncate;
+};
+
+// Opens path for writing, creating it when missing: emptied (kTruncate), or
+// written at its end at every write (kAppend). A closed file when it cannot be
+// opened.
+OutputFile OpenFile(const std::string& path, FileMode mode);
+// Writes all of data, resuming short and interrupted writes; false when the
+// system fails a write.
+bool WriteWhole(const OutputFile& file, const char* data, std::size_t size);
+void CloseFile(const OutputFile& file);
+
+// A recursive mutex of this process, or null when none can be created. An
+// unlock by a thread that does not hold it is ignored.
 void* CreateRecursiveMutex();
 void LockMutex(void* mutex);
 void UnlockMutex(void* mutex);
 void DestroyMutex(void* mutex);
+
+// The current calendar time, in whole seconds.
+std::time_t CurrentTime();
 
 // Local broken-down time of a calendar time.
 std::tm LocalTime(std::time_t time);

@@ -2,11 +2,14 @@
 #include "Platform.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -16,6 +19,7 @@
 namespace prelta::platform {
 
 const char kPathSeparators[] = "/\\";
+const char kLineEnd[] = "\n";
 const char kPreferredSeparator = '/';
 
 bool ExecutableFolder(std::string& folder)
@@ -108,39 +112,88 @@ std::string ReadIniString(const std::string& iniPath, const char* section, const
     return LookupIniValue(ReadRegularFile(iniPath), section, key, defaultValue);
 }
 
+namespace {
+
+// A futex lock (free, held, held with sleepers) made recursive by an owner
+// and a depth. Uncontended it costs one compare-and-swap and one exchange.
+// Contended, a thread spins a while before it sleeps: a record holds the lock
+// for about one write(2), so the lock is mostly free again before a sleeper
+// could even be woken, and on 4 writers this doubled the throughput of
+// sleeping at once (bench/LockCandidates.cpp).
+struct RecursiveLock {
+    std::atomic<int> state{0};
+    std::atomic<pthread_t> owner{0};  // read by others only to see it is not theirs
+    unsigned depth = 0;               // the owner's alone
+};
+
+constexpr int kFree = 0;
+constexpr int kHeld = 1;
+constexpr int kHeldWithSleepers = 2;
+constexpr int kSpins = 1000;
+
+bool TryTake(std::atomic<int>& state)
+{
+    int expected = kFree;
+    return state.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                         std::memory_order_relaxed);
+}
+
+void Futex(std::atomic<int>& state, int operation, int value)
+{
+    syscall(SYS_futex, reinterpret_cast<int*>(&state), operation, value, nullptr, nullptr, 0);
+}
+
+void TakeContended(std::atomic<int>& state)
+{
+    for (int spin = 0; spin < kSpins; ++spin) {
+        __builtin_ia32_pause();
+        if (state.load(std::memory_order_relaxed) == kFree && TryTake(state)) return;
+    }
+    while (state.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree) {
+        Futex(state, FUTEX_WAIT_PRIVATE, kHeldWithSleepers);
+    }
+}
+
+}  // namespace
+
 void* CreateRecursiveMutex()
 {
-    auto* mutex = new (std::nothrow) pthread_mutex_t;
-    if (mutex == nullptr) return nullptr;
-    pthread_mutexattr_t attributes;
-    bool made = pthread_mutexattr_init(&attributes) == 0;
-    if (made) {
-        made = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0 &&
-               pthread_mutex_init(mutex, &attributes) == 0;
-        pthread_mutexattr_destroy(&attributes);
-    }
-    if (!made) {
-        delete mutex;
-        return nullptr;
-    }
-    return mutex;
+    return new (std::nothrow) RecursiveLock;
 }
 
 void LockMutex(void* mutex)
 {
-    pthread_mutex_lock(static_cast<pthread_mutex_t*>(mutex));
+    auto* lock = static_cast<RecursiveLock*>(mutex);
+    const pthread_t self = pthread_self();
+    if (lock->owner.load(std::memory_order_relaxed) == self) {
+        ++lock->depth;
+        return;
+    }
+    if (!TryTake(lock->state)) TakeContended(lock->state);
+    lock->owner.store(self, std::memory_order_relaxed);
+    lock->depth = 1;
 }
 
+// An unlock by a thread that does not hold the lock changes nothing.
 void UnlockMutex(void* mutex)
 {
-    pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex));
+    auto* lock = static_cast<RecursiveLock*>(mutex);
+    if (lock->owner.load(std::memory_order_relaxed) != pthread_self()) return;
+    if (--lock->depth > 0) return;
+    lock->owner.store(0, std::memory_order_relaxed);
+    if (lock->state.exchange(kFree, std::memory_order_release) == kHeldWithSleepers) {
+        Futex(lock->state, FUTEX_WAKE_PRIVATE, 1);
+    }
 }
 
 void DestroyMutex(void* mutex)
 {
-    auto* posixMutex = static_cast<pthread_mutex_t*>(mutex);
-    pthread_mutex_destroy(posixMutex);
-    delete posixMutex;
+    delete static_cast<RecursiveLock*>(mutex);
+}
+
+std::time_t CurrentTime()
+{
+    return std::time(nullptr);
 }
 
 std::tm LocalTime(std::time_t time)

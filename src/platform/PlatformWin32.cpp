@@ -6,12 +6,14 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <new>
 
 #include "IniText.h"
 
 namespace prelta::platform {
 
 const char kPathSeparators[] = "\\";
+const char kLineEnd[] = "\r\n";
 const char kPreferredSeparator = '\\';
 
 namespace {
@@ -55,26 +57,68 @@ std::string ReadIniString(const std::string& iniPath, const char* section, const
     return std::string(value, std::min<DWORD>(length, kBufferSize - 1));
 }
 
+namespace {
+
+// How often a thread that finds the lock held looks again before it sleeps:
+// a record holds it for about one WriteFile.
+constexpr DWORD kSpinCount = 4000;
+
+// Seconds from 1601-01-01, where FILETIME counts from, to 1970-01-01.
+constexpr unsigned long long kUnixEpochInFileTimeSeconds = 11644473600ULL;
+constexpr unsigned long long kFileTimeTicksPerSecond = 10000000ULL;
+
+bool OwnedByThisThread(CRITICAL_SECTION* section)
+{
+    return section->OwningThread ==
+           reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
+}
+
+}  // namespace
+
+// A critical section: owned by one thread at a time, entered again by its
+// owner, handed to a waiter on release, all within the process and without a
+// system call while there is no contention. Unlike a kernel mutex it spins
+// before it sleeps.
 void* CreateRecursiveMutex()
 {
-    // Unnamed and not initially owned; a Win32 mutex may be taken again by
-    // its owner, which must release it as often.
-    return CreateMutexA(nullptr, FALSE, nullptr);
+    auto* section = new (std::nothrow) CRITICAL_SECTION;
+    if (section == nullptr) return nullptr;
+    if (!InitializeCriticalSectionAndSpinCount(section, kSpinCount)) {
+        delete section;
+        return nullptr;
+    }
+    return section;
 }
 
 void LockMutex(void* mutex)
 {
-    WaitForSingleObject(static_cast<HANDLE>(mutex), INFINITE);
+    EnterCriticalSection(static_cast<CRITICAL_SECTION*>(mutex));
 }
 
+// An unlock by a thread that does not hold the lock changes nothing, as a
+// kernel mutex refuses it.
 void UnlockMutex(void* mutex)
 {
-    ReleaseMutex(static_cast<HANDLE>(mutex));
+    auto* section = static_cast<CRITICAL_SECTION*>(mutex);
+    if (OwnedByThisThread(section)) LeaveCriticalSection(section);
 }
 
 void DestroyMutex(void* mutex)
 {
-    CloseHandle(static_cast<HANDLE>(mutex));
+    auto* section = static_cast<CRITICAL_SECTION*>(mutex);
+    DeleteCriticalSection(section);
+    delete section;
+}
+
+// The system clock as the seconds since 1970, without the C runtime's time(),
+// which asks for the time-zone information on every call.
+std::time_t CurrentTime()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return static_cast<std::time_t>(ticks / kFileTimeTicksPerSecond - kUnixEpochInFileTimeSeconds);
 }
 
 std::tm LocalTime(std::time_t time)

@@ -1,16 +1,28 @@
-// Reopening a trace file for appending, with the record count taken from the
-// lines it already holds.
+// Every opening and closing of the trace file: emptied at start-up, by
+// SetOutFilePath and at a file switch; reopened for appending with the record
+// count taken from the lines it already holds; closed.
 #include <algorithm>
 #include <climits>
+#include <fstream>
 
 #include "PreltaTrace.h"
+#include "TraceFile.h"
+
+void CPreltaTrace::OpenFileAndTrunc()
+{
+    _recordCount.store(0, std::memory_order_relaxed);
+    _outFile->OpenTruncated(_outFilePath);
+}
 
 void CPreltaTrace::OpenFileToAppend()
 {
     _recordCount.store(GetFileSize(_outFilePath), std::memory_order_relaxed);
-    if (!_outFile.fail() && !_outFile.is_open()) {
-        _outFile.open(_outFilePath, std::ios::out | std::ios::app);
-    }
+    _outFile->OpenToAppend(_outFilePath);
+}
+
+void CPreltaTrace::CloseFile()
+{
+    _outFile->Close();
 }
 
 // The number of lines in the file at path, however long they are: an empty

@@ -1,0 +1,42 @@
+// The trace file's system calls on POSIX systems.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Platform.h"
+
+namespace prelta::platform {
+
+OutputFile OpenFile(const std::string& path, FileMode mode)
+{
+    const int flags =
+        O_WRONLY | O_CREAT | O_CLOEXEC | (mode == FileMode::kTruncate ? O_TRUNC : O_APPEND);
+    OutputFile file;
+    file.mode = mode;
+    do {
+        file.descriptor = open(path.c_str(), flags, 0666);  // less the umask
+    } while (file.descriptor < 0 && errno == EINTR);
+    return file;
+}
+
+// One write(2) for the record; a signal or a short write (a pipe, a full
+// disk) resumes it where it stopped.
+bool WriteWhole(const OutputFile& file, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(file.descriptor, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+void CloseFile(const OutputFile& file)
+{
+    close(file.descriptor);
+}
+
+}  // namespace prelta::platform
