@@ -25,8 +25,8 @@ struct Way {
 };
 
 struct Settings {
-    int repetitions = 7;
-    double minSeconds = 0.15;  // the least time of one sample
+    int repetitions = 15;
+    double minSeconds = 0.07;  // the least time of one sample
     long minRecords = 100;     // records per thread of the first calibration sample
 };
 
