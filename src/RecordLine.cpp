@@ -18,6 +18,12 @@ constexpr std::string_view kLineCloser = "):  ";
 // Room for any int in decimal: a sign and ten digits.
 constexpr std::size_t kDecimalSize = 11;
 
+// "00" to "99", so that the digits of a number are made two at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // value in decimal as a stream writes an int, in digits, which the result views.
 std::string_view Decimal(int value, char (&digits)[kDecimalSize])
 {
@@ -26,10 +32,17 @@ std::string_view Decimal(int value, char (&digits)[kDecimalSize])
     // Work in unsigned so that INT_MIN negates without overflow.
     unsigned magnitude =
         value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    do {
-        *--first = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    while (magnitude >= 100) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * (magnitude % 100), 2);
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * magnitude, 2);
+    } else {
+        *--first = static_cast<char>('0' + magnitude);
+    }
     if (value < 0) *--first = '-';
     return std::string_view(first, static_cast<std::size_t>(end - first));
 }

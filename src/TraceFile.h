@@ -35,7 +35,7 @@ public:
         if (!platform::WriteWhole(_file, data, size)) Silence();
     }
 
-    bool IsOpen() const { return _file.descriptor >= 0; }
+    bool IsOpen() const { return _file.handle != -1; }
     bool IsSilent() const { return _silent; }
     void Silence() { _silent = true; }
 

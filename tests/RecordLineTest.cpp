@@ -103,6 +103,17 @@ TEST(RecordLine, TimestampFollowsTheSecond)
     EXPECT_EQ(c.substr(0, length), std::string(expected, length));
 }
 
+// Line numbers of every length, against the standard library's decimal text.
+TEST(RecordLine, LineNumbersOfEveryLength)
+{
+    prelta::CRecordLine record;
+    for (const int line : {0, 7, 10, 42, 99, 100, 101, 999, 1000, 12345, 100000, 999999999,
+                           1000000000, -1, -10, -99, -100, -12345}) {
+        const std::string written = record.Format(1000000000, 3, "T", "f", line, "x");
+        EXPECT_EQ(written.substr(21), " WARN T f(line " + std::to_string(line) + "):  x\n");
+    }
+}
+
 // Each "\n" becomes the line end given, wherever it stands, as a text-mode
 // stream on Windows writes it; a "\r" already there is kept.
 TEST(RecordLine, NewlinesWrittenAsTheLineEnd)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -30,12 +31,11 @@ bool AppDataFolder(std::string& folder);
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
                           const char* defaultValue);
 
-// An output file opened by OpenFile: a file descriptor of the system (POSIX)
-// or of the C runtime (Windows), -1 when closed.
+// An output file opened by OpenFile: a file descriptor (POSIX) or a HANDLE
+// (Windows), -1 when closed.
 enum class FileMode { kTruncate, kAppend };
 struct OutputFile {
-    int descriptor = -1;
-    FileMode mode = FileMode::kTruncate;
+    std::intptr_t handle = -1;
 };
 
 // Opens path for writing, creating it when missing: emptied (kTruncate), or

@@ -12,11 +12,12 @@ OutputFile OpenFile(const std::string& path, FileMode mode)
 {
     const int flags =
         O_WRONLY | O_CREAT | O_CLOEXEC | (mode == FileMode::kTruncate ? O_TRUNC : O_APPEND);
-    OutputFile file;
-    file.mode = mode;
+    int fd;
     do {
-        file.descriptor = open(path.c_str(), flags, 0666);  // less the umask
-    } while (file.descriptor < 0 && errno == EINTR);
+        fd = open(path.c_str(), flags, 0666);  // less the umask
+    } while (fd < 0 && errno == EINTR);
+    OutputFile file;
+    if (fd >= 0) file.handle = fd;
     return file;
 }
 
@@ -25,7 +26,7 @@ OutputFile OpenFile(const std::string& path, FileMode mode)
 bool WriteWhole(const OutputFile& file, const char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t written = write(file.descriptor, data, size);
+        const ssize_t written = write(static_cast<int>(file.handle), data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         data += written;
@@ -36,7 +37,7 @@ bool WriteWhole(const OutputFile& file, const char* data, std::size_t size)
 
 void CloseFile(const OutputFile& file)
 {
-    close(file.descriptor);
+    close(static_cast<int>(file.handle));
 }
 
 }  // namespace prelta::platform
