@@ -1,0 +1,162 @@
+#include "Report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+namespace winbench {
+
+namespace {
+
+using Results = std::map<std::string, std::vector<double>>;
+using Table = std::vector<std::vector<std::string>>;
+
+std::optional<double> MedianOf(const Results& results, const std::string& name)
+{
+    const auto found = results.find(name);
+    if (found == results.end()) return std::nullopt;
+    return Median(found->second);
+}
+
+std::string Format(std::optional<double> value, bool ratio = false)
+{
+    if (!value) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, (ratio || *value < 100) ? "%.2f" : "%.0f", *value);
+    return text;
+}
+
+std::optional<double> Ratio(std::optional<double> a, std::optional<double> b)
+{
+    if (!a || !b || *b == 0) return std::nullopt;
+    return *a / *b;
+}
+
+// Markdown, the first column to the left and the others to the right.
+void PrintTable(const Table& table)
+{
+    std::vector<std::size_t> widths(table[0].size(), 0);
+    for (const auto& row : table) {
+        for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+    }
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        std::string line = "|";
+        for (std::size_t i = 0; i < table[r].size(); ++i) {
+            const std::string pad(widths[i] - table[r][i].size(), ' ');
+            line += " " + (i == 0 ? table[r][i] + pad : pad + table[r][i]) + " |";
+        }
+        std::cout << line << "\n";
+        if (r == 0) {
+            line = "|";
+            for (std::size_t width : widths) line += std::string(width + 2, '-') + "|";
+            std::cout << line << "\n";
+        }
+    }
+}
+
+const std::vector<std::string> kFloorWays = {"WriteFile", "WriteFile+CS", "WriteFile+mutex",
+                                             "fwrite+fflush", "empty call"};
+
+struct Case {
+    std::string label;
+    std::string name;
+    std::string floor;
+};
+
+const std::vector<Case> kCases = {
+    {"written, 1 thread", "written_1t", "WriteFile"},
+    {"written, 4 threads (total)", "written_4t", "WriteFile+CS"},
+    {"dropped, 1 thread", "dropped_1t", "empty call"},
+    {"dropped, 4 threads + 1 writer, per call", "dropped_4t_busy", "empty call"},
+};
+
+std::optional<double> ToFloor(const Results& results, const Case& c)
+{
+    return Ratio(MedianOf(results, c.name + "/PreltaTrace"),
+                 MedianOf(results, c.name + "/" + c.floor));
+}
+
+void PrintRecordTable(const Results& results)
+{
+    Table table{{"case (ns/record)"}};
+    for (const std::string& way : kFloorWays) table[0].push_back(way);
+    for (const char* column : {"PreltaTrace", "PT/floor", "floor"}) table[0].push_back(column);
+    for (const Case& c : kCases) {
+        std::vector<std::string> row{c.label};
+        for (const std::string& way : kFloorWays)
+            row.push_back(Format(MedianOf(results, c.name + "/" + way)));
+        row.push_back(Format(MedianOf(results, c.name + "/PreltaTrace")));
+        row.push_back(Format(ToFloor(results, c), true));
+        row.push_back(c.floor);
+        table.push_back(row);
+    }
+    PrintTable(table);
+}
+
+void PrintPieceTable(const Results& results)
+{
+    const std::vector<std::pair<std::string, std::string>> pieces = {
+        {"EnterCriticalSection + LeaveCriticalSection", "piece/CRITICAL_SECTION"},
+        {"WaitForSingleObject + ReleaseMutex (kernel mutex)", "piece/kernel mutex"},
+        {"time() of the C runtime", "piece/time()"},
+        {"GetSystemTimeAsFileTime", "piece/GetSystemTimeAsFileTime"},
+        {"CreateFile (truncating) + CloseHandle", "piece/CreateFile"},
+    };
+    Table table{{"piece, 1 thread (ns/call)", "median"}};
+    for (const auto& [label, name] : pieces)
+        table.push_back({label, Format(MedianOf(results, name))});
+    PrintTable(table);
+}
+
+// How much the repetitions of one way differ: (max - min) / median.
+void PrintSpread(const Results& results, const Settings& settings)
+{
+    std::vector<double> spreads;
+    std::string widest;
+    double widestSpread = -1;
+    for (const auto& [name, values] : results) {
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        const double spread = (*high - *low) / Median(values);
+        spreads.push_back(spread);
+        if (spread > widestSpread) widestSpread = spread, widest = name;
+    }
+    std::printf(
+        "%d repetitions of every way in random order, each at least %.2f s; medians. "
+        "Spread of one way's repetitions ((max - min) / median): median %.0f %%, widest %.0f %% "
+        "(%s).\n",
+        settings.repetitions, settings.minSeconds, 100 * Median(spreads), 100 * widestSpread,
+        widest.c_str());
+}
+
+void PrintTargets(const Results& results)
+{
+    struct Target {
+        const Case& c;
+        double most;
+    };
+    const Target targets[] = {
+        {kCases[0], 1.15}, {kCases[1], 1.0}, {kCases[2], 1.3}, {kCases[3], 1.3}};
+    std::cout << "Targets, PreltaTrace / floor:";
+    for (const Target& target : targets) {
+        const std::optional<double> ratio = ToFloor(results, target.c);
+        std::cout << "  " << target.c.name << " " << Format(ratio, true)
+                  << " <= " << Format(target.most, true) << " "
+                  << (!ratio ? "?" : (*ratio <= target.most ? "met" : "MISSED")) << ";";
+    }
+    std::cout << "\n";
+}
+
+}  // namespace
+
+void PrintReport(const Results& results, const Settings& settings)
+{
+    PrintRecordTable(results);
+    std::cout << "\n";
+    PrintPieceTable(results);
+    std::cout << "\n";
+    PrintSpread(results, settings);
+    PrintTargets(results);
+}
+
+}  // namespace winbench

@@ -1,0 +1,303 @@
+#include "Ways.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <thread>
+
+#include "CallFloor.h"
+#include "PreltaTrace.h"
+
+namespace fs = std::filesystem;
+
+namespace winbench {
+
+const Record& SampleRecord()
+{
+    static const Record record{"BENCH", "C:\\dev\\src\\core\\worker.cpp", 42,
+                               "queue drained; 17 queued"};
+    return record;
+}
+
+std::string SampleLine()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%4d-%02d-%02d %02d:%02d:%02d]", now.wYear, now.wMonth,
+                  now.wDay, now.wHour, now.wMinute, now.wSecond);
+    const Record& record = SampleRecord();
+    const std::string& path = record.sourceFile;
+    return std::string(stamp) + " WARN " + record.tag + " " +
+           path.substr(path.find_last_of('\\') + 1) + "(line " + std::to_string(record.line) +
+           "):  " + record.text + "\r\n";
+}
+
+namespace {
+
+// A floor's file, opened for every sample as the trace DLL opens its own:
+// truncated, shared for reading and writing.
+struct FloorFile {
+    fs::path path;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::FILE* stream = nullptr;
+
+    void OpenHandle()
+    {
+        handle =
+            CreateFileA(path.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    void OpenStream() { stream = std::fopen(path.string().c_str(), "wb"); }
+    void Close()
+    {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        if (stream != nullptr) std::fclose(stream);
+        handle = INVALID_HANDLE_VALUE;
+        stream = nullptr;
+    }
+};
+
+bool WriteLine(HANDLE file, const std::string& line)
+{
+    DWORD written = 0;
+    return WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+           written == line.size();
+}
+
+// The locks of the guarded floors, one of each for the whole run.
+CRITICAL_SECTION* FloorCriticalSection()
+{
+    static CRITICAL_SECTION* const section = [] {
+        static CRITICAL_SECTION storage;
+        InitializeCriticalSection(&storage);
+        return &storage;
+    }();
+    return section;
+}
+
+HANDLE FloorMutex()
+{
+    static const HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    return mutex;
+}
+
+// Calls a function over and over on a thread of its own while a sample runs.
+class BackgroundLoop
+{
+public:
+    void Start(std::function<void()> body)
+    {
+        _running = true;
+        _thread = std::thread([this, body = std::move(body)] {
+            while (_running.load(std::memory_order_relaxed)) body();
+        });
+    }
+    void Stop()
+    {
+        _running = false;
+        if (_thread.joinable()) _thread.join();
+    }
+
+private:
+    std::atomic<bool> _running{false};
+    std::thread _thread;
+};
+
+void Trace(CPreltaTrace* trace, int level, const Record& record)
+{
+    trace->Traceout(level, record.tag, record.sourceFile, record.line, record.text);
+}
+
+Way WriteFileWay(const std::string& name, int threads, const fs::path& folder,
+                 std::function<bool(HANDLE, const std::string&)> write)
+{
+    auto file = std::make_shared<FloorFile>();
+    file->path =
+        folder / (std::to_string(threads) + "_" + name.substr(name.find('/') + 1) + ".txt");
+    const std::string line = SampleLine();
+    Way way;
+    way.name = name;
+    way.threads = threads;
+    way.before = [file] { file->OpenHandle(); };
+    way.after = [file] { file->Close(); };
+    way.body = [file, line, write](long records) {
+        bool ok = file->handle != INVALID_HANDLE_VALUE;
+        for (long i = 0; i < records; ++i) ok = write(file->handle, line) && ok;
+        return ok;
+    };
+    return way;
+}
+
+bool WriteUnderCriticalSection(HANDLE file, const std::string& line)
+{
+    EnterCriticalSection(FloorCriticalSection());
+    const bool ok = WriteLine(file, line);
+    LeaveCriticalSection(FloorCriticalSection());
+    return ok;
+}
+
+bool WriteUnderMutex(HANDLE file, const std::string& line)
+{
+    if (WaitForSingleObject(FloorMutex(), INFINITE) != WAIT_OBJECT_0) return false;
+    const bool ok = WriteLine(file, line);
+    return ReleaseMutex(FloorMutex()) && ok;
+}
+
+Way StreamWay(const std::string& name, int threads, const fs::path& folder)
+{
+    auto file = std::make_shared<FloorFile>();
+    file->path = folder / (std::to_string(threads) + "_fwrite.txt");
+    const std::string line = SampleLine();
+    Way way;
+    way.name = name;
+    way.threads = threads;
+    way.before = [file] { file->OpenStream(); };
+    way.after = [file] { file->Close(); };
+    way.body = [file, line](long records) {
+        if (file->stream == nullptr) return false;
+        bool ok = true;
+        for (long i = 0; i < records; ++i) {
+            ok = std::fwrite(line.data(), 1, line.size(), file->stream) == line.size() && ok;
+            ok = std::fflush(file->stream) == 0 && ok;
+        }
+        return ok;
+    };
+    return way;
+}
+
+Way TraceWay(const std::string& name, int threads, const Subject& subject, int level)
+{
+    Way way;
+    way.name = name;
+    way.threads = threads;
+    way.perCall = level == kDroppedLevel;
+    way.before = [subject] {
+        subject.traceFolder->RemoveAddedFilesExcept(subject.trace->GetOutFilePath());
+    };
+    way.body = [trace = subject.trace, level](long records) {
+        const Record& record = SampleRecord();
+        for (long i = 0; i < records; ++i) Trace(trace, level, record);
+        return true;
+    };
+    return way;
+}
+
+Way EmptyCallWay(const std::string& name, int threads)
+{
+    Way way;
+    way.name = name;
+    way.threads = threads;
+    way.perCall = true;
+    way.body = [](long records) {
+        const Record& record = SampleRecord();
+        for (long i = 0; i < records; ++i) {
+            EmptyTraceout(kDroppedLevel, record.tag, record.sourceFile, record.line, record.text);
+        }
+        return true;
+    };
+    return way;
+}
+
+// Dropped records on 4 threads while a fifth thread writes: the floor's writer
+// writes floor lines, the DLL's writer writes records through the DLL.
+Way WithWriter(Way way, std::function<void()> write, std::function<void()> open,
+               std::function<void()> close)
+{
+    auto writer = std::make_shared<BackgroundLoop>();
+    std::function<void()> before = way.before;
+    way.before = [before, open, writer, write] {
+        if (before) before();
+        if (open) open();
+        writer->Start(write);
+    };
+    way.after = [writer, close] {
+        writer->Stop();
+        if (close) close();
+    };
+    return way;
+}
+
+// Where the clock pieces put what they read, so that the calls are kept.
+volatile std::time_t timeSink;
+volatile DWORD fileTimeSink;
+
+Way PieceWay(const std::string& name, std::function<void()> piece)
+{
+    Way way;
+    way.name = name;
+    way.perCall = true;
+    way.body = [piece](long calls) {
+        for (long i = 0; i < calls; ++i) piece();
+        return true;
+    };
+    return way;
+}
+
+}  // namespace
+
+std::vector<Way> RecordWays(const Subject& subject)
+{
+    const fs::path& folder = subject.floorFolder;
+    std::vector<Way> ways;
+    for (int threads : {1, 4}) {
+        const std::string prefix = "written_" + std::to_string(threads) + "t/";
+        if (threads == 1) ways.push_back(WriteFileWay(prefix + "WriteFile", 1, folder, WriteLine));
+        ways.push_back(
+            WriteFileWay(prefix + "WriteFile+CS", threads, folder, WriteUnderCriticalSection));
+        ways.push_back(WriteFileWay(prefix + "WriteFile+mutex", threads, folder, WriteUnderMutex));
+        ways.push_back(StreamWay(prefix + "fwrite+fflush", threads, folder));
+        ways.push_back(TraceWay(prefix + "PreltaTrace", threads, subject, kWrittenLevel));
+    }
+    ways.push_back(EmptyCallWay("dropped_1t/empty call", 1));
+    ways.push_back(TraceWay("dropped_1t/PreltaTrace", 1, subject, kDroppedLevel));
+
+    auto writerFile = std::make_shared<FloorFile>();
+    writerFile->path = folder / "writer.txt";
+    const std::string line = SampleLine();
+    ways.push_back(WithWriter(
+        EmptyCallWay("dropped_4t_busy/empty call", 4),
+        [writerFile, line] { WriteLine(writerFile->handle, line); },
+        [writerFile] { writerFile->OpenHandle(); }, [writerFile] { writerFile->Close(); }));
+    ways.push_back(WithWriter(
+        TraceWay("dropped_4t_busy/PreltaTrace", 4, subject, kDroppedLevel),
+        [trace = subject.trace] { Trace(trace, kWrittenLevel, SampleRecord()); }, nullptr,
+        nullptr));
+    return ways;
+}
+
+std::vector<Way> PieceWays(const fs::path& floorFolder)
+{
+    const std::string openedFile = (floorFolder / "opened.txt").string();
+    return {
+        PieceWay("piece/CRITICAL_SECTION",
+                 [] {
+                     EnterCriticalSection(FloorCriticalSection());
+                     LeaveCriticalSection(FloorCriticalSection());
+                 }),
+        PieceWay("piece/kernel mutex",
+                 [] {
+                     WaitForSingleObject(FloorMutex(), INFINITE);
+                     ReleaseMutex(FloorMutex());
+                 }),
+        PieceWay("piece/time()", [] { timeSink = std::time(nullptr); }),
+        PieceWay("piece/GetSystemTimeAsFileTime",
+                 [] {
+                     FILETIME now;
+                     GetSystemTimeAsFileTime(&now);
+                     fileTimeSink = now.dwLowDateTime;
+                 }),
+        PieceWay("piece/CreateFile",
+                 [openedFile] {
+                     const HANDLE file = CreateFileA(openedFile.c_str(), GENERIC_WRITE,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+                 }),
+    };
+}
+
+}  // namespace winbench

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Harness.h"
+#include "TraceFolder.h"
+
+class CPreltaTrace;
+
+// The ways of writing a record that the trace DLL is measured against, and
+// the DLL itself through its public interface, as a host calls it.
+namespace winbench {
+
+constexpr int kWrittenLevel = 3;  // WARN, passes the library's default level 3
+constexpr int kDroppedLevel = 4;  // INFO, dropped by it
+
+struct Record {
+    std::string tag;
+    std::string sourceFile;
+    int line;
+    std::string text;
+};
+
+const Record& SampleRecord();
+
+// SampleRecord's line as the DLL writes it, stamped with the current local
+// time: 81 bytes with its CR LF.
+std::string SampleLine();
+
+struct Subject {
+    CPreltaTrace* trace;
+    TraceFolder* traceFolder;           // where the DLL's files go, emptied between samples
+    std::filesystem::path floorFolder;  // where the floors' files go
+};
+
+// Written and dropped records on 1 and 4 threads; names are "case/way".
+std::vector<Way> RecordWays(const Subject& subject);
+
+// The pieces a record's cost is made of, per call: a lock pair, the clock, and
+// the truncating open and the close of a file switch (one per 3000 records).
+std::vector<Way> PieceWays(const std::filesystem::path& floorFolder);
+
+}  // namespace winbench
