@@ -106,9 +106,11 @@ endfunction()
 # stand-in here for `lib /def`. No MSVC C runtime or Windows SDK is at hand,
 # so the host calls only the trace library and kernel32.
 function(build_and_run_msvc_abi_host wine_command)
-  find_program(CLANG_CL NAMES clang-cl clang-cl-14)
-  find_program(LLD_LINK NAMES lld-link lld-link-14)
-  find_program(LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
+  # Debian keeps the unversioned names of each LLVM in /usr/lib/llvm-<major>/bin.
+  file(GLOB llvm_folders /usr/lib/llvm-*/bin)
+  find_program(CLANG_CL NAMES clang-cl PATHS ${llvm_folders})
+  find_program(LLD_LINK NAMES lld-link PATHS ${llvm_folders})
+  find_program(LLVM_DLLTOOL NAMES llvm-dlltool PATHS ${llvm_folders})
   if(NOT CLANG_CL OR NOT LLD_LINK OR NOT LLVM_DLLTOOL)
     if("$ENV{CI}" STREQUAL "true")
       message(FATAL_ERROR "CI needs clang-cl, lld-link and llvm-dlltool for the MSVC-ABI host")
