@@ -17,14 +17,23 @@ std::atomic<long> allocationCount{0};
 std::atomic<long> heldBytes{0};
 // Allocations that still succeed before every further one fails, or -1.
 std::atomic<long> allocationsLeft{-1};
+// Allocations that still succeed before one fails and the rest succeed, or -1.
+std::atomic<long> allocationsBeforeOneFailure{-1};
+
+// Takes one from counter unless it is -1; true when it was 0.
+bool CountDown(std::atomic<long>& counter, long afterZero)
+{
+    long left = counter.load();
+    while (left >= 0 && !counter.compare_exchange_weak(left, left == 0 ? afterZero : left - 1)) {
+    }
+    return left == 0;
+}
 
 void* CountedAllocation(std::size_t size)
 {
     allocationCount.fetch_add(1, std::memory_order_relaxed);
-    long left = allocationsLeft.load();
-    while (left >= 0 && !allocationsLeft.compare_exchange_weak(left, left == 0 ? 0 : left - 1)) {
-    }
-    if (left == 0) return nullptr;
+    const bool outOfMemory = CountDown(allocationsLeft, 0);
+    if (CountDown(allocationsBeforeOneFailure, -1) || outOfMemory) return nullptr;
     void* memory = std::malloc(size == 0 ? 1 : size);
     if (memory != nullptr) heldBytes.fetch_add(static_cast<long>(malloc_usable_size(memory)));
     return memory;
@@ -194,6 +203,37 @@ TEST_F(AllocationTest, StartUpWithoutMemoryLeavesAWholeObject)
         fs::remove(configured);
     }
     EXPECT_EQ(Start()->GetTraceLevel(), 2);
+}
+
+// One of start-up's allocations fails, in turn, and the later ones succeed
+// again: whatever start-up could not make, the object neither throws nor
+// uses it, and a record it writes is whole.
+TEST_F(AllocationTest, OneFailedStartUpAllocationLeavesAWholeObject)
+{
+    WriteRunInfo("[TraceSet]\nTraceLevel=2\nTracePath=Log\\configured_0.txt\n");
+    const std::string configured = LogPath("configured_0.txt");
+    bool failed = true;
+    for (long allowed = 0; failed; ++allowed) {
+        SCOPED_TRACE("allocations before the failed one: " + std::to_string(allowed));
+        CPreltaTrace* trace = nullptr;
+        allocationsBeforeOneFailure = allowed;
+        EXPECT_NO_THROW(trace = Start());
+        failed = allocationsBeforeOneFailure.exchange(-1) == -1;
+        ASSERT_NE(trace, nullptr);
+        trace->Traceout(1, "T", "f", 1, "x");
+        if (trace->GetTraceLevel() == 2) {
+            EXPECT_EQ(trace->GetOutFilePath(), configured);
+            const std::vector<std::string> lines = ReadLines(configured);
+            EXPECT_LE(lines.size(), 1u);
+            for (const std::string& line : lines)
+                EXPECT_EQ(WithoutTimestamp(line), "CRIT T f(line 1):  x");
+        } else {
+            EXPECT_EQ(trace->GetTraceLevel(), 3);
+            EXPECT_EQ(trace->GetOutFilePath(), "");
+        }
+        CPreltaTrace::destroy();
+        fs::remove(configured);
+    }
 }
 
 }  // namespace
