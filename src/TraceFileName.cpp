@@ -1,6 +1,5 @@
 #include "TraceFileName.h"
 
-#include <cstdint>
 #include <string_view>
 
 #include "NumberText.h"
@@ -10,75 +9,22 @@ namespace prelta {
 
 namespace {
 
-constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
-constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
-
-// Eight bytes of text, byte i in bits 8i to 8i+7 whatever the byte order.
-// Compilers make this one load.
-std::uint64_t EightBytes(const char* text)
-{
-    const auto byte = [text](int i) {
-        return static_cast<std::uint64_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-    };
-    return byte(0) | byte(1) | byte(2) | byte(3) | byte(4) | byte(5) | byte(6) | byte(7);
-}
-
-// The top bit of each byte of word that is zero, and no other bit.
-std::uint64_t ZeroBytes(std::uint64_t word)
-{
-    return ~(((word & kLowBits) + kLowBits) | word | kLowBits);
-}
-
-// Which bytes separate path components. A path is searched from its end eight
-// bytes at a time, as every record cuts its source file name with this; the
-// last few bytes of the search, and a set of more than two separators, go byte
-// by byte.
+// Which bytes separate path components, so that a scan looks at each byte
+// once.
 struct SeparatorSet {
-    static constexpr int kMaxWordSeparators = 2;
     bool contains[256] = {};
-    std::uint64_t repeated[kMaxWordSeparators] = {};  // a separator in every byte
-    int count = 0;
-
     explicit SeparatorSet(const char* separators)
     {
         for (const char* separator = separators; *separator != '\0'; ++separator) {
-            const auto byte = static_cast<unsigned char>(*separator);
-            contains[byte] = true;
-            if (count < kMaxWordSeparators) repeated[count] = byte * kEveryByte;
-            ++count;
+            contains[static_cast<unsigned char>(*separator)] = true;
         }
-        // A set of one is searched for as the same separator twice.
-        if (count == 1) repeated[1] = repeated[0];
-    }
-
-    bool SearchesWords() const { return count >= 1 && count <= kMaxWordSeparators; }
-
-    // The top bit of each byte of word that is a separator.
-    std::uint64_t SeparatorsIn(std::uint64_t word) const
-    {
-        return ZeroBytes(word ^ repeated[0]) | ZeroBytes(word ^ repeated[1]);
     }
 };
-
-// Which byte of a word holds the last (highest) of the marked bytes.
-std::size_t LastMarkedByte(std::uint64_t marks)
-{
-    return static_cast<std::size_t>(63 - __builtin_clzll(marks)) / 8;
-}
 
 std::size_t AfterLastSeparator(const std::string& path, const SeparatorSet& separators)
 {
     const char* const begin = path.data();
-    const char* end = begin + path.size();
-    if (separators.SearchesWords()) {
-        for (; end - begin >= 8; end -= 8) {
-            const std::uint64_t marks = separators.SeparatorsIn(EightBytes(end - 8));
-            if (marks != 0) {
-                return static_cast<std::size_t>(end - 8 - begin) + LastMarkedByte(marks) + 1;
-            }
-        }
-    }
-    for (; end != begin; --end) {
+    for (const char* end = begin + path.size(); end != begin; --end) {
         if (separators.contains[static_cast<unsigned char>(end[-1])]) {
             return static_cast<std::size_t>(end - begin);
         }
@@ -90,8 +36,7 @@ std::size_t AfterLastSeparator(const std::string& path, const SeparatorSet& sepa
 
 std::size_t FileNameStart(const std::string& path)
 {
-    static const SeparatorSet separators(platform::kPathSeparators);
-    return AfterLastSeparator(path, separators);
+    return platform::AfterLastPathSeparator(path.data(), path.size());
 }
 
 std::string NextTraceFilePath(const std::string& path)

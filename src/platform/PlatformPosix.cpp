@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "IniText.h"
@@ -23,6 +24,16 @@ const char kPathSeparators[] = "/\\";
 const char kOpenPathSeparators[] = "/\\";
 const char kLineEnd[] = "\n";
 const char kPreferredSeparator = '/';
+
+// The C library's backward search for each separator, the second only after
+// the first one found.
+std::size_t AfterLastPathSeparator(const char* path, std::size_t size)
+{
+    const auto* slash = static_cast<const char*>(memrchr(path, '/', size));
+    const std::size_t start = slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
+    const auto* backslash = static_cast<const char*>(memrchr(path + start, '\\', size - start));
+    return backslash == nullptr ? start : static_cast<std::size_t>(backslash - path) + 1;
+}
 
 bool ExecutableFolder(std::string& folder)
 {
