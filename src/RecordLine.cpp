@@ -13,10 +13,9 @@ namespace {
 constexpr std::size_t kKeptBufferCapacity = 64 * 1024;
 constexpr std::string_view kLevelNames[] = {"", "CRIT", "ERRO", "WARN", "INFO"};
 constexpr int kLastNamedLevel = 4;
+constexpr std::size_t kLevelNameSize = 4;  // of every named level
 constexpr std::string_view kLineOpener = "(line ";
 constexpr std::string_view kLineCloser = "):  ";
-// Room for any int in decimal: a sign and ten digits.
-constexpr std::size_t kDecimalSize = 11;
 
 // "00" to "99", so that the digits of a number are made two at a time.
 constexpr char kDigitPairs[] =
@@ -24,12 +23,23 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// value in decimal as a stream writes an int, in digits, which the result views.
-std::string_view Decimal(int value, char (&digits)[kDecimalSize])
+// The number of characters of value in decimal as a stream writes an int.
+std::size_t DecimalSize(int value)
 {
-    char* const end = digits + kDecimalSize;
-    char* first = end;
     // Work in unsigned so that INT_MIN negates without overflow.
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    std::size_t size = value < 0 ? 2 : 1;
+    for (; magnitude >= 10; magnitude /= 10) ++size;
+    return size;
+}
+
+// value in decimal into the size bytes at out (size from DecimalSize), written
+// from the end, so that no copy of the digits is needed.
+char* PutDecimal(char* out, int value, std::size_t size)
+{
+    char* const end = out + size;
+    char* first = end;
     unsigned magnitude =
         value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
     while (magnitude >= 100) {
@@ -44,21 +54,44 @@ std::string_view Decimal(int value, char (&digits)[kDecimalSize])
         *--first = static_cast<char>('0' + magnitude);
     }
     if (value < 0) *--first = '-';
-    return std::string_view(first, static_cast<std::size_t>(end - first));
+    return end;
+}
+
+bool IsNamedLevel(int level)
+{
+    return level >= 1 && level <= kLastNamedLevel;
 }
 
 // Levels without a name are written as their number, so a record never reads
 // past the name table.
-std::string_view LevelName(int level, char (&digits)[kDecimalSize])
+std::size_t LevelNameSize(int level)
 {
-    if (level >= 1 && level <= kLastNamedLevel) return kLevelNames[level];
-    return Decimal(level, digits);
+    return IsNamedLevel(level) ? kLevelNameSize : DecimalSize(level);
+}
+
+char* PutLevelName(char* out, int level, std::size_t size)
+{
+    if (!IsNamedLevel(level)) return PutDecimal(out, level, size);
+    std::memcpy(out, kLevelNames[level].data(), kLevelNameSize);  // a fixed-size store
+    return out + kLevelNameSize;
 }
 
 char* Put(char* out, std::string_view piece)
 {
     std::memcpy(out, piece.data(), piece.size());
     return out + piece.size();
+}
+
+// A piece of 16 to 32 bytes, such as the time stamp, as two fixed-size blocks
+// that overlap in the middle: cheaper than a call of memcpy.
+char* PutShort(char* out, std::string_view piece)
+{
+    constexpr std::size_t kBlock = 16;
+    const std::size_t size = piece.size();
+    if (size < kBlock || size > 2 * kBlock) return Put(out, piece);
+    std::memcpy(out, piece.data(), kBlock);
+    std::memcpy(out + size - kBlock, piece.data() + size - kBlock, kBlock);
+    return out + size;
 }
 
 // piece with each "\n" written as lineEnd.
@@ -112,27 +145,25 @@ const std::string& CRecordLine::Format(std::time_t now, int level, const std::st
         _stampLength = FormatTimestamp(platform::LocalTime(now), _stamp, sizeof _stamp);
         _stampSecond = now;
     }
-    char levelDigits[kDecimalSize];
-    const std::string_view levelName = LevelName(level, levelDigits);
-    char lineDigits[kDecimalSize];
-    const std::string_view lineNumber = Decimal(line, lineDigits);
+    const std::size_t levelSize = LevelNameSize(level);
+    const std::size_t lineSize = DecimalSize(line);
     const std::string_view fileName =
         std::string_view(sourceFile).substr(FileNameStart(sourceFile));
 
     // The whole length first, so the pieces are copied straight into place.
-    _buffer.resize(_stampLength + 1 + levelName.size() + 1 + WrittenSize(tag) + 1 +
-                   WrittenSize(fileName) + kLineOpener.size() + lineNumber.size() +
-                   kLineCloser.size() + WrittenSize(text) + WrittenSize("\n"));
+    _buffer.resize(_stampLength + 1 + levelSize + 1 + WrittenSize(tag) + 1 + WrittenSize(fileName) +
+                   kLineOpener.size() + lineSize + kLineCloser.size() + WrittenSize(text) +
+                   WrittenSize("\n"));
     char* out = &_buffer[0];
-    out = Put(out, std::string_view(_stamp, _stampLength));
+    out = PutShort(out, std::string_view(_stamp, _stampLength));
     *out++ = ' ';
-    out = Put(out, levelName);
+    out = PutLevelName(out, level, levelSize);
     *out++ = ' ';
     out = PutText(out, tag);
     *out++ = ' ';
     out = PutText(out, fileName);
     out = Put(out, kLineOpener);
-    out = Put(out, lineNumber);
+    out = PutDecimal(out, line, lineSize);
     out = Put(out, kLineCloser);
     out = PutText(out, text);
     PutText(out, "\n");

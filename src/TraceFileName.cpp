@@ -10,7 +10,7 @@ namespace prelta {
 namespace {
 
 // Which bytes separate path components, so that a scan looks at each byte
-// once: every record cuts its source file name with it.
+// once.
 struct SeparatorSet {
     bool contains[256] = {};
     explicit SeparatorSet(const char* separators)
@@ -36,8 +36,7 @@ std::size_t AfterLastSeparator(const std::string& path, const SeparatorSet& sepa
 
 std::size_t FileNameStart(const std::string& path)
 {
-    static const SeparatorSet separators(platform::kPathSeparators);
-    return AfterLastSeparator(path, separators);
+    return platform::AfterLastPathSeparator(path.data(), path.size());
 }
 
 std::string NextTraceFilePath(const std::string& path)

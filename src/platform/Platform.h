@@ -18,6 +18,11 @@ extern const char kOpenPathSeparators[];
 // The separator the library puts into the paths it builds.
 extern const char kPreferredSeparator;
 
+// Where the last component of the size bytes at path starts: after the last
+// of kPathSeparators, or at 0 when it has none. Every record cuts its source
+// file name with this, so each platform searches in its fastest way.
+std::size_t AfterLastPathSeparator(const char* path, std::size_t size);
+
 // The end of a line in a text file: "\r\n" on Windows, "\n" on POSIX.
 extern const char kLineEnd[];
 

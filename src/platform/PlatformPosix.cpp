@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "IniText.h"
@@ -23,6 +24,16 @@ const char kPathSeparators[] = "/\\";
 const char kOpenPathSeparators[] = "/\\";
 const char kLineEnd[] = "\n";
 const char kPreferredSeparator = '/';
+
+// The C library's backward search for each separator, the second only after
+// the first one found.
+std::size_t AfterLastPathSeparator(const char* path, std::size_t size)
+{
+    const auto* slash = static_cast<const char*>(memrchr(path, '/', size));
+    const std::size_t start = slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
+    const auto* backslash = static_cast<const char*>(memrchr(path + start, '\\', size - start));
+    return backslash == nullptr ? start : static_cast<std::size_t>(backslash - path) + 1;
+}
 
 bool ExecutableFolder(std::string& folder)
 {
@@ -125,9 +136,22 @@ namespace {
 // sleeping at once (bench/LockCandidates.cpp).
 struct RecursiveLock {
     std::atomic<int> state{0};
-    std::atomic<pthread_t> owner{0};  // read by others only to see it is not theirs
-    unsigned depth = 0;               // the owner's alone
+    std::atomic<std::uintptr_t> owner{0};  // read by others only to see it is not theirs
+    unsigned depth = 0;                    // the owner's alone
 };
+
+// The calling thread's identity as the lock's owner, never 0. The thread
+// pointer where the compiler reads it in one instruction (it is what glibc's
+// pthread_self returns on x86-64), so that the record path makes no call into
+// the C library for it.
+std::uintptr_t ThisThread()
+{
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
+    return reinterpret_cast<std::uintptr_t>(__builtin_thread_pointer());
+#else
+    return static_cast<std::uintptr_t>(pthread_self());
+#endif
+}
 
 constexpr int kFree = 0;
 constexpr int kHeld = 1;
@@ -156,7 +180,8 @@ void CpuRelax()
 #endif
 }
 
-void TakeContended(std::atomic<int>& state)
+// Out of line, so that the uncontended path saves no registers for it.
+__attribute__((noinline)) void TakeContended(std::atomic<int>& state)
 {
     for (int spin = 0; spin < kSpins; ++spin) {
         CpuRelax();
@@ -177,7 +202,7 @@ void* CreateRecursiveMutex()
 void LockMutex(void* mutex)
 {
     auto* lock = static_cast<RecursiveLock*>(mutex);
-    const pthread_t self = pthread_self();
+    const std::uintptr_t self = ThisThread();
     if (lock->owner.load(std::memory_order_relaxed) == self) {
         ++lock->depth;
         return;
@@ -190,7 +215,7 @@ void LockMutex(void* mutex)
 bool TryLockMutex(void* mutex)
 {
     auto* lock = static_cast<RecursiveLock*>(mutex);
-    const pthread_t self = pthread_self();
+    const std::uintptr_t self = ThisThread();
     if (lock->owner.load(std::memory_order_relaxed) == self) {
         ++lock->depth;
         return true;
@@ -205,7 +230,7 @@ bool TryLockMutex(void* mutex)
 void UnlockMutex(void* mutex)
 {
     auto* lock = static_cast<RecursiveLock*>(mutex);
-    if (lock->owner.load(std::memory_order_relaxed) != pthread_self()) return;
+    if (lock->owner.load(std::memory_order_relaxed) != ThisThread()) return;
     if (--lock->depth > 0) return;
     lock->owner.store(0, std::memory_order_relaxed);
     if (lock->state.exchange(kFree, std::memory_order_release) == kHeldWithSleepers) {

@@ -19,6 +19,15 @@ const char kOpenPathSeparators[] = "\\/";
 const char kLineEnd[] = "\r\n";
 const char kPreferredSeparator = '\\';
 
+// The C runtime has no backward search, and there is one separator.
+std::size_t AfterLastPathSeparator(const char* path, std::size_t size)
+{
+    for (std::size_t end = size; end != 0; --end) {
+        if (path[end - 1] == '\\') return end;
+    }
+    return 0;
+}
+
 namespace {
 
 // The buffer size of every Win32 text the layer asks for.
