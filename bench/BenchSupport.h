@@ -6,21 +6,13 @@
 #include <string>
 #include <thread>
 
+#include "SampleRecord.h"
+
 class CPreltaTrace;
 
-// What every benchmark shares: one record's fields, its line as the library
-// writes it, and a scratch folder that is removed when the process ends.
+// What every Linux benchmark shares: the sample record, its line as the
+// library writes it, and a scratch folder that is removed when the process ends.
 namespace bench {
-
-constexpr int kWrittenLevel = 3;  // WARN, passes the library's default level 3
-constexpr int kDroppedLevel = 4;  // INFO, dropped by it
-
-struct Record {
-    std::string tag;
-    std::string sourceFile;
-    int line;
-    std::string text;
-};
 
 const Record& SampleRecord();
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "SampleRecord.h"
 #include "TraceFolder.h"
 
 class CPreltaTrace;
@@ -13,15 +14,9 @@ class CPreltaTrace;
 // the DLL itself through its public interface, as a host calls it.
 namespace winbench {
 
-constexpr int kWrittenLevel = 3;  // WARN, passes the library's default level 3
-constexpr int kDroppedLevel = 4;  // INFO, dropped by it
-
-struct Record {
-    std::string tag;
-    std::string sourceFile;
-    int line;
-    std::string text;
-};
+using bench::kDroppedLevel;
+using bench::kWrittenLevel;
+using bench::Record;
 
 const Record& SampleRecord();
 
