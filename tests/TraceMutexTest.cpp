@@ -49,6 +49,20 @@ TEST(TraceMutex, OwnerLocksAgainAndMustUnlockAsOften)
     EXPECT_TRUE(CTraceMutexTestAccess::OtherThreadCanTake(mutex));
 }
 
+// An Unlock from a thread that does not hold the lock neither releases it nor
+// spoils the owner's count.
+TEST(TraceMutex, UnlockByAnotherThreadChangesNothing)
+{
+    CTraceMutex mutex;
+    ASSERT_EQ(mutex.Create(), 0);
+    ASSERT_EQ(mutex.Lock(), 0);
+    std::thread stranger([&] { mutex.Unlock(); });
+    stranger.join();
+    EXPECT_FALSE(CTraceMutexTestAccess::OtherThreadCanTake(mutex)) << "released by a stranger";
+    ASSERT_EQ(mutex.Unlock(), 0);
+    EXPECT_TRUE(CTraceMutexTestAccess::OtherThreadCanTake(mutex));
+}
+
 TEST(TraceMutex, ExcludesOtherThreads)
 {
     CTraceMutex mutex;
