@@ -19,7 +19,7 @@ namespace {
 
 bool IsSeparator(char c)
 {
-    return c != '\0' && std::strchr(prelta::platform::kPathSeparators, c) != nullptr;
+    return c != '\0' && std::strchr(prelta::platform::kOpenPathSeparators, c) != nullptr;
 }
 
 bool IsHexDigit(char c)

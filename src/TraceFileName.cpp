@@ -7,33 +7,6 @@
 
 namespace prelta {
 
-namespace {
-
-// Which bytes separate path components, so that a scan looks at each byte
-// once.
-struct SeparatorSet {
-    bool contains[256] = {};
-    explicit SeparatorSet(const char* separators)
-    {
-        for (const char* separator = separators; *separator != '\0'; ++separator) {
-            contains[static_cast<unsigned char>(*separator)] = true;
-        }
-    }
-};
-
-std::size_t AfterLastSeparator(const std::string& path, const SeparatorSet& separators)
-{
-    const char* const begin = path.data();
-    for (const char* end = begin + path.size(); end != begin; --end) {
-        if (separators.contains[static_cast<unsigned char>(end[-1])]) {
-            return static_cast<std::size_t>(end - begin);
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
 std::size_t FileNameStart(const std::string& path)
 {
     return platform::AfterLastPathSeparator(path.data(), path.size());
@@ -43,8 +16,8 @@ std::string NextTraceFilePath(const std::string& path)
 {
     // The path is opened as it stands, so every separator the system takes
     // ends a folder here.
-    static const SeparatorSet separators(platform::kOpenPathSeparators);
-    const std::size_t nameStart = AfterLastSeparator(path, separators);
+    const std::size_t lastSeparator = path.find_last_of(platform::kOpenPathSeparators);
+    const std::size_t nameStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
     const std::size_t underscore = path.rfind('_');
     if (underscore == std::string::npos || underscore < nameStart) return path;
     const std::size_t dot = path.rfind('.');

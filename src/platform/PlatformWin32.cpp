@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "IniText.h"
 
@@ -19,13 +20,10 @@ const char kOpenPathSeparators[] = "\\/";
 const char kLineEnd[] = "\r\n";
 const char kPreferredSeparator = '\\';
 
-// The C runtime has no backward search, and there is one separator.
 std::size_t AfterLastPathSeparator(const char* path, std::size_t size)
 {
-    for (std::size_t end = size; end != 0; --end) {
-        if (path[end - 1] == '\\') return end;
-    }
-    return 0;
+    const std::size_t last = std::string_view(path, size).find_last_of(kPathSeparators);
+    return last == std::string_view::npos ? 0 : last + 1;
 }
 
 namespace {
