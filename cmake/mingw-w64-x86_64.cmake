@@ -34,11 +34,13 @@ get_property(PRELTATRACE_IN_TRY_COMPILE GLOBAL PROPERTY IN_TRY_COMPILE)
 if(NOT PRELTATRACE_IN_TRY_COMPILE)
   set(PRELTATRACE_WINE_ROOT ${CMAKE_BINARY_DIR}/wine)
   file(WRITE ${PRELTATRACE_WINE_ROOT}/run [=[#!/bin/sh
-# Runs a Windows program under Wine in this build's private prefix.
+# Runs a Windows program under Wine in this build's private prefix;
+# "run wineserver ..." runs that prefix's wineserver instead.
 root=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$root/home"
 export WINEPREFIX="$root/prefix" HOME="$root/home" WINEDEBUG=-all LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
+[ "$1" = wineserver ] && exec "$@"
 exec wine "$@"
 ]=])
   file(CHMOD ${PRELTATRACE_WINE_ROOT}/run PERMISSIONS
