@@ -4,6 +4,7 @@
 
 #include "NumberText.h"
 #include "PreltaTrace.h"
+#include "StartupConfig.h"
 #include "TraceFile.h"
 #include "TraceFileName.h"
 #include "platform/Platform.h"
@@ -25,26 +26,19 @@ std::string RunInfoPath()
     return folder + platform::kPreferredSeparator + "RunInfo.ini";
 }
 
-struct StartupSettings {
-    int traceLevel;
-    std::string outFilePath;
-    // False when the path was built on an application-data folder that is
-    // unknown: such a path is never opened.
-    bool pathIsKnown;
-};
+}  // namespace
 
-// The trace level and the trace file's path that RunInfo.ini gives.
-StartupSettings ReadStartupSettings()
+prelta::StartupSettings prelta::ReadStartupSettings()
 {
     const std::string runInfo = RunInfoPath();
-    StartupSettings settings{
-        prelta::ParseDecimal(
-            platform::ReadIniString(runInfo, kSection, "TraceLevel", kDefaultTraceLevel)),
-        platform::ReadIniString(runInfo, kSection, "TracePath", kDefaultTracePath), true};
+    StartupSettings settings;
+    settings.traceLevel =
+        ParseDecimal(platform::ReadIniString(runInfo, kSection, "TraceLevel", kDefaultTraceLevel));
+    settings.outFilePath = platform::ReadIniString(runInfo, kSection, "TracePath", kDefaultTracePath);
 
     // A name with folders is moved into the trace folder's Log folder, its own
     // folders dropped; a bare name stays relative to the current folder.
-    const std::size_t nameStart = prelta::FileNameStart(settings.outFilePath);
+    const std::size_t nameStart = FileNameStart(settings.outFilePath);
     if (nameStart > 0) {
         std::string appData;
         settings.pathIsKnown = platform::AppDataFolder(appData);
@@ -55,8 +49,6 @@ StartupSettings ReadStartupSettings()
     return settings;
 }
 
-}  // namespace
-
 // Start-up never lets an exception reach the host. When it cannot finish
 // (memory ran out while reading or building the path) the object keeps the
 // default level and no path, and stays silent.
@@ -64,7 +56,7 @@ void CPreltaTrace::init()
 {
     bool canOpen = false;
     try {
-        const StartupSettings settings = ReadStartupSettings();
+        const prelta::StartupSettings settings = prelta::ReadStartupSettings();
         _traceLevel = settings.traceLevel;
         _outFilePath = settings.outFilePath;
         canOpen = settings.pathIsKnown;
