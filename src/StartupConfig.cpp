@@ -34,7 +34,8 @@ prelta::StartupSettings prelta::ReadStartupSettings()
     StartupSettings settings;
     settings.traceLevel =
         ParseDecimal(platform::ReadIniString(runInfo, kSection, "TraceLevel", kDefaultTraceLevel));
-    settings.outFilePath = platform::ReadIniString(runInfo, kSection, "TracePath", kDefaultTracePath);
+    settings.outFilePath =
+        platform::ReadIniString(runInfo, kSection, "TracePath", kDefaultTracePath);
 
     // A name with folders is moved into the trace folder's Log folder, its own
     // folders dropped; a bare name stays relative to the current folder.
