@@ -4,8 +4,13 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <iomanip>
+#include <utility>
+
+#include "PreltaTrace.h"
 
 namespace bench {
 
@@ -17,6 +22,38 @@ int OpenFloorFile(const std::filesystem::path& path)
 bool WriteFloorLine(int file, const std::string& line)
 {
     return write(file, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+}
+
+SwitchingFloorFile::SwitchingFloorFile(std::filesystem::path folder) : _folder(std::move(folder))
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(_folder, ignored);
+    std::filesystem::create_directories(_folder);
+    OpenNext();
+}
+
+SwitchingFloorFile::~SwitchingFloorFile()
+{
+    if (_file >= 0) close(_file);
+}
+
+bool SwitchingFloorFile::Write(const std::string& line)
+{
+    if (_lines == CPreltaTrace::FILE_MAX_RECORD_COUNT) OpenNext();
+    ++_lines;
+    return WriteFloorLine(_file, line);
+}
+
+// The next file's name is built as the library builds its own: a path and a
+// number, once per switch.
+void SwitchingFloorFile::OpenNext()
+{
+    static std::atomic<unsigned> serial{0};
+    if (_file >= 0) close(_file);
+    char name[32];
+    std::snprintf(name, sizeof name, "floor_%X.txt", serial++);
+    _file = OpenFloorFile(_folder / name);
+    _lines = 0;
 }
 
 void StreamRecord(std::ofstream& out, const char* levelName, const Record& record)

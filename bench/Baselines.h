@@ -16,6 +16,29 @@ namespace bench {
 int OpenFloorFile(const std::filesystem::path& path);
 bool WriteFloorLine(int file, const std::string& line);
 
+// The floor with the file switch the library must make: after every
+// FILE_MAX_RECORD_COUNT lines the full file is closed and a new one is created
+// beside it. Every file it opens is new, as the library's are in the
+// benchmarks; the folder's earlier files are removed when it is made.
+class SwitchingFloorFile
+{
+public:
+    explicit SwitchingFloorFile(std::filesystem::path folder);
+    ~SwitchingFloorFile();
+
+    SwitchingFloorFile(const SwitchingFloorFile&) = delete;
+    SwitchingFloorFile& operator=(const SwitchingFloorFile&) = delete;
+
+    bool Write(const std::string& line);
+
+private:
+    void OpenNext();
+
+    std::filesystem::path _folder;
+    int _file = -1;
+    int _lines = 0;
+};
+
 // The natural implementation: operator<< of every field, the local time per
 // record, and a flush per record.
 void StreamRecord(std::ofstream& out, const char* levelName, const Record& record);

@@ -1,17 +1,22 @@
 // The floors. A written record: one write(2) of a ready-made record line, the
 // least any library can do that hands every record to the operating system
-// at once. A dropped record: a call of an empty function in a shared library.
+// at once; and the same with the library's file switch, a new file after
+// every 3000 lines. A dropped record: a call of an empty function in a shared
+// library.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <memory>
 #include <mutex>
 
 #include "Baselines.h"
 #include "CallFloor.h"
+#include "SwitchCost.h"
 
 namespace {
 
 int floorFile = -1;
+std::unique_ptr<bench::SwitchingFloorFile> switchingFile;
 bench::BackgroundLoop backgroundWriter;
 
 void OpenFile(const benchmark::State&)
@@ -43,6 +48,45 @@ void FloorWrittenBehindMutex(benchmark::State& state)
         if (!bench::WriteFloorLine(floorFile, line)) state.SkipWithError("write failed");
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+// New files for every run, as the library's are.
+void OpenSwitchingFile(const benchmark::State&)
+{
+    switchingFile = std::make_unique<bench::SwitchingFloorFile>(bench::ScratchFolder() / "floor");
+}
+
+void CloseSwitchingFile(const benchmark::State&)
+{
+    switchingFile.reset();
+}
+
+void FloorWrittenWithSwitches(benchmark::State& state)
+{
+    const std::string line = bench::SampleLine();
+    for (auto _ : state) {
+        if (!switchingFile->Write(line)) state.SkipWithError("write failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void FloorWrittenWithSwitchesBehindMutex(benchmark::State& state)
+{
+    static std::mutex fileMutex;
+    const std::string line = bench::SampleLine();
+    for (auto _ : state) {
+        std::lock_guard<std::mutex> lock(fileMutex);
+        if (!switchingFile->Write(line)) state.SkipWithError("write failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// What the floor's switch adds per record (bench/SwitchCost.h). The file made
+// at set-up starts with 0 lines, so every 3000th call from here switches.
+void FloorSwitchCost(benchmark::State& state)
+{
+    const std::string line = bench::SampleLine();
+    bench::MeasureSwitchCost(state, [&] { switchingFile->Write(line); });
 }
 
 void OpenFileAndStartWriter(const benchmark::State& state)
@@ -80,6 +124,23 @@ BENCHMARK(FloorWrittenBehindMutex)
     ->Setup(OpenFile)
     ->Teardown(CloseFile)
     ->Threads(4)
+    ->UseRealTime();
+BENCHMARK(FloorWrittenWithSwitches)
+    ->Name("written_1t/floor_switching")
+    ->Setup(OpenSwitchingFile)
+    ->Teardown(CloseSwitchingFile)
+    ->UseRealTime();
+BENCHMARK(FloorWrittenWithSwitchesBehindMutex)
+    ->Name("written_4t/floor_switching")
+    ->Setup(OpenSwitchingFile)
+    ->Teardown(CloseSwitchingFile)
+    ->Threads(4)
+    ->UseRealTime();
+BENCHMARK(FloorSwitchCost)
+    ->Name("switch_1t/floor_switching")
+    ->Setup(OpenSwitchingFile)
+    ->Teardown(CloseSwitchingFile)
+    ->MinTime(1.0)
     ->UseRealTime();
 BENCHMARK(FloorDropped)->Name("dropped_1t/floor")->UseRealTime();
 BENCHMARK(FloorDropped)

@@ -1,11 +1,11 @@
 // CPreltaTrace::Traceout through the public interface, as a host calls it.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "BenchSupport.h"
 #include "PreltaTrace.h"
+#include "SwitchCost.h"
 
 namespace fs = std::filesystem;
 
@@ -55,42 +55,15 @@ void PreltaDropped(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// What a file switch adds per record, measured record by record in the same
-// run so that the machine's changing load falls on both sides alike: every
-// call is timed, and the mean of the calls that switch is set against the mean
-// of the others. The extra time of a switch, shared by the records of a file,
-// is given as a share of a record's own time.
+// What a file switch adds per record (bench/SwitchCost.h).
 void PreltaSwitchCost(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     CPreltaTrace* trace = bench::TraceObject();
     const bench::Record& record = bench::SampleRecord();
     // A new file: the count starts at 0, so every 3000th call from here switches.
     const fs::path folder = fs::path(trace->GetOutFilePath()).parent_path();
     trace->SetOutFilePath((folder / "switch_0.txt").string());
-    long calls = 0;
-    double switchingNs = 0, otherNs = 0;
-    long switching = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        Trace(trace, bench::kWrittenLevel, record);
-        const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-        if (calls > 0 && calls % CPreltaTrace::FILE_MAX_RECORD_COUNT == 0) {
-            switchingNs += ns;
-            ++switching;
-        } else {
-            otherNs += ns;
-        }
-        ++calls;
-    }
-    state.SetItemsProcessed(state.iterations());
-    if (switching == 0 || switching == calls) return;
-    const double recordNs = otherNs / static_cast<double>(calls - switching);
-    const double extraPerRecord = (switchingNs / static_cast<double>(switching) - recordNs) /
-                                  CPreltaTrace::FILE_MAX_RECORD_COUNT;
-    state.counters["record_ns"] = recordNs;
-    state.counters["switch_ns_per_record"] = extraPerRecord;
-    state.counters["switch_percent"] = 100 * extraPerRecord / recordNs;
+    bench::MeasureSwitchCost(state, [&] { Trace(trace, bench::kWrittenLevel, record); });
 }
 
 }  // namespace

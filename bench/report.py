@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Prints one table from a Google Benchmark JSON file written by
 preltatrace_bench: ns per record (the median of the repetitions) for every
-case and way of writing, the library's ratio to the raw-write floor and
-spdlog's ratio to the library."""
+case and way of writing, the library's ratio to the raw-write floor with the
+library's file switches and without them, and spdlog's ratio to the library."""
 import json
 import sys
 
-WAYS = ["floor", "ofstream", "spdlog", "preltatrace"]
+WAYS = ["floor", "floor_switching", "ofstream", "spdlog", "preltatrace"]
 THREADS = {"written_1t": 1, "written_4t": 4, "dropped_1t": 1, "dropped_4t_busy": 4,
            "switch_1t": 1}
 
@@ -50,10 +50,11 @@ def main():
     rows = []
 
     def row(label, case, note=""):
+        to_switching = ratio(lib(case), ns(case, "floor_switching"))
         to_floor = ratio(lib(case), ns(case, "floor"))
         spdlog_over = ratio(ns(case, "spdlog"), lib(case))
         rows.append([label] + [fmt_ns(ns(case, w)) for w in WAYS] +
-                    [fmt_ratio(to_floor), fmt_ratio(spdlog_over), note])
+                    [fmt_ratio(to_switching), fmt_ratio(to_floor), fmt_ratio(spdlog_over), note])
 
     row("written, 1 thread", "written_1t")
     row("written, 4 threads (total)", "written_4t")
@@ -62,19 +63,23 @@ def main():
     busy = lib("dropped_4t_busy")
     row("dropped, 4 threads + 1 writer, per call", "dropped_4t_busy",
         "" if alone is None or busy is None else f"{busy / alone:.2f} x dropped 1 thread")
-    switch = counters.get(("switch_1t", "preltatrace"), {})
-    percent = switch.get("switch_percent")
-    if "record_ns" in switch:
-        r[("switch_1t", "preltatrace")] = switch["record_ns"]
-    row("written, 1 thread, switch cost", "switch_1t",
-        f"switch {percent:+.2f}% ({switch['switch_ns_per_record']:.1f} ns/record)"
-        if percent is not None else "")
+    # The switch row: each way's own record time, and what one switch costs.
+    notes = []
+    for way, name in (("preltatrace", "PT"), ("floor_switching", "floor")):
+        switch = counters.get(("switch_1t", way), {})
+        if "record_ns" not in switch:
+            continue
+        r[("switch_1t", way)] = switch["record_ns"]
+        notes.append(f"{name} {switch['switch_ns'] / 1000:.1f} us/switch "
+                     f"({switch['switch_ns_per_record']:.1f} ns/record, "
+                     f"{switch['switch_percent']:+.2f}%)")
+    row("written, 1 thread, switch apart", "switch_1t", "; ".join(notes))
 
-    header = ["case (ns/record)", "floor", "ofstream", "spdlog", "PreltaTrace",
-              "PT/floor", "spdlog/PT", ""]
+    header = ["case (ns/record)", "floor", "floor+switches", "ofstream", "spdlog", "PreltaTrace",
+              "PT/floor+switches", "PT/floor", "spdlog/PT", ""]
     widths = [max(len(str(line[i])) for line in rows + [header]) for i in range(len(header))]
     for line in [header] + rows:
-        cells = [str(c).ljust(w) if i in (0, 7) else str(c).rjust(w)
+        cells = [str(c).ljust(w) if i in (0, len(header) - 1) else str(c).rjust(w)
                  for i, (c, w) in enumerate(zip(line, widths))]
         print("| " + " | ".join(cells) + " |")
         if line is header:

@@ -11,23 +11,6 @@ namespace winbench {
 
 namespace {
 
-long long Ticks()
-{
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-double TicksToSeconds(long long ticks)
-{
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    return static_cast<double>(ticks) / frequency;
-}
-
 // The threads are started first and wait at a barrier; the clock starts when
 // they are all waiting and stops when the last of them is done.
 double RunThreads(const Way& way, long records, bool& failed)
@@ -84,11 +67,29 @@ long Calibrate(const Way& way, const Settings& settings, bool& failed)
 
 }  // namespace
 
+long long Ticks()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double TicksToSeconds(long long ticks)
+{
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    return static_cast<double>(ticks) / frequency;
+}
+
 std::map<std::string, std::vector<double>> RunInterleaved(const std::vector<Way>& ways,
                                                           const Settings& settings, bool& failed)
 {
     std::vector<long> records;
-    for (const Way& way : ways) records.push_back(Calibrate(way, settings, failed));
+    for (const Way& way : ways)
+        records.push_back(way.measure ? 0 : Calibrate(way, settings, failed));
 
     std::vector<std::size_t> order(ways.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -98,6 +99,10 @@ std::map<std::string, std::vector<double>> RunInterleaved(const std::vector<Way>
         std::shuffle(order.begin(), order.end(), random);
         for (std::size_t i : order) {
             const Way& way = ways[i];
+            if (way.measure) {
+                results[way.name].push_back(way.measure());
+                continue;
+            }
             const double seconds = RunSample(way, records[i], failed);
             const double count = static_cast<double>(records[i]) * (way.perCall ? 1 : way.threads);
             results[way.name].push_back(seconds * 1e9 / count);

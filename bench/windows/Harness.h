@@ -22,6 +22,9 @@ struct Way {
     std::function<void()> after;
     // One thread's share of a sample; false when a write failed.
     std::function<bool(long records)> body;
+    // Instead of before, body and after: a way that takes its own figure in
+    // ns, one per sample, with no calibration (a switch timed apart).
+    std::function<double()> measure;
 };
 
 struct Settings {
@@ -36,5 +39,9 @@ std::map<std::string, std::vector<double>> RunInterleaved(const std::vector<Way>
                                                           const Settings& settings, bool& failed);
 
 double Median(std::vector<double> values);
+
+// The performance counter, and a span of it in seconds.
+long long Ticks();
+double TicksToSeconds(long long ticks);
 
 }  // namespace winbench

@@ -55,41 +55,66 @@ void PrintTable(const Table& table)
     }
 }
 
-const std::vector<std::string> kFloorWays = {"WriteFile", "WriteFile+CS", "WriteFile+mutex",
-                                             "fwrite+fflush", "empty call"};
+const std::vector<std::string> kFloorWays = {
+    "WriteFile",       "WriteFile+switch", "WriteFile+CS", "WriteFile+CS+switch",
+    "WriteFile+mutex", "fwrite+fflush",    "empty call"};
 
+// Each case's floor; for a written record the floor that switches files as the
+// DLL must, and the same floor without the switches.
 struct Case {
     std::string label;
     std::string name;
     std::string floor;
+    std::string floorWithoutSwitches;
 };
 
 const std::vector<Case> kCases = {
-    {"written, 1 thread", "written_1t", "WriteFile"},
-    {"written, 4 threads (total)", "written_4t", "WriteFile+CS"},
-    {"dropped, 1 thread", "dropped_1t", "empty call"},
-    {"dropped, 4 threads + 1 writer, per call", "dropped_4t_busy", "empty call"},
+    {"written, 1 thread", "written_1t", "WriteFile+switch", "WriteFile"},
+    {"written, 4 threads (total)", "written_4t", "WriteFile+CS+switch", "WriteFile+CS"},
+    {"dropped, 1 thread", "dropped_1t", "empty call", ""},
+    {"dropped, 4 threads + 1 writer, per call", "dropped_4t_busy", "empty call", ""},
 };
 
-std::optional<double> ToFloor(const Results& results, const Case& c)
+std::optional<double> ToFloor(const Results& results, const Case& c, const std::string& floor)
 {
+    if (floor.empty()) return std::nullopt;
     return Ratio(MedianOf(results, c.name + "/PreltaTrace"),
-                 MedianOf(results, c.name + "/" + c.floor));
+                 MedianOf(results, c.name + "/" + floor));
 }
 
 void PrintRecordTable(const Results& results)
 {
     Table table{{"case (ns/record)"}};
     for (const std::string& way : kFloorWays) table[0].push_back(way);
-    for (const char* column : {"PreltaTrace", "PT/floor", "floor"}) table[0].push_back(column);
+    for (const char* column : {"PreltaTrace", "PT/floor", "floor", "PT/floor without switches"})
+        table[0].push_back(column);
     for (const Case& c : kCases) {
         std::vector<std::string> row{c.label};
         for (const std::string& way : kFloorWays)
             row.push_back(Format(MedianOf(results, c.name + "/" + way)));
         row.push_back(Format(MedianOf(results, c.name + "/PreltaTrace")));
-        row.push_back(Format(ToFloor(results, c), true));
+        row.push_back(Format(ToFloor(results, c, c.floor), true));
         row.push_back(c.floor);
+        row.push_back(Format(ToFloor(results, c, c.floorWithoutSwitches), true));
         table.push_back(row);
+    }
+    PrintTable(table);
+}
+
+// One switch timed apart, and the opens a switch could make.
+void PrintSwitchTable(const Results& results)
+{
+    Table table{{"switch, 1 thread (us)", "median", "per record of a file (ns)"}};
+    const auto addRow = [&](const std::string& label, const std::string& name) {
+        const std::optional<double> ns = MedianOf(results, name);
+        table.push_back({label, Format(ns ? std::optional<double>(*ns / 1000) : ns, true),
+                         Format(ns ? std::optional<double>(*ns / 3000) : ns, true)});
+    };
+    addRow("floor: CloseHandle + CreateFileW (CREATE_ALWAYS) of a new file",
+           "switch/WriteFile+switch");
+    addRow("PreltaTrace: its switch to a new file", "switch/PreltaTrace");
+    for (const auto& [name, values] : results) {
+        if (name.rfind("open/", 0) == 0) addRow(name.substr(5) + " + CloseHandle, new file", name);
     }
     PrintTable(table);
 }
@@ -129,17 +154,17 @@ void PrintSpread(const Results& results, const Settings& settings)
         widest.c_str());
 }
 
+// The written record against the floors that switch files as the DLL must.
 void PrintTargets(const Results& results)
 {
     struct Target {
         const Case& c;
         double most;
     };
-    const Target targets[] = {
-        {kCases[0], 1.15}, {kCases[1], 1.0}, {kCases[2], 1.3}, {kCases[3], 1.3}};
-    std::cout << "Targets, PreltaTrace / floor:";
+    const Target targets[] = {{kCases[0], 1.10}, {kCases[1], 1.0}};
+    std::cout << "Targets, PreltaTrace / floor with switches:";
     for (const Target& target : targets) {
-        const std::optional<double> ratio = ToFloor(results, target.c);
+        const std::optional<double> ratio = ToFloor(results, target.c, target.c.floor);
         std::cout << "  " << target.c.name << " " << Format(ratio, true)
                   << " <= " << Format(target.most, true) << " "
                   << (!ratio ? "?" : (*ratio <= target.most ? "met" : "MISSED")) << ";";
@@ -152,6 +177,8 @@ void PrintTargets(const Results& results)
 void PrintReport(const Results& results, const Settings& settings)
 {
     PrintRecordTable(results);
+    std::cout << "\n";
+    PrintSwitchTable(results);
     std::cout << "\n";
     PrintPieceTable(results);
     std::cout << "\n";

@@ -2,6 +2,11 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -67,6 +72,53 @@ bool WriteLine(HANDLE file, const std::string& line)
     return WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
            written == line.size();
 }
+
+// A floor's file that switches as the trace DLL must: after every
+// FILE_MAX_RECORD_COUNT lines the full file is closed and the next one is
+// created beside it (CloseHandle, CreateFileW with CREATE_ALWAYS), its name
+// built once per switch. Every file it opens is new: the number in the name
+// counts up for the whole run, and Start removes the files of earlier samples.
+class SwitchingFloorFile
+{
+public:
+    explicit SwitchingFloorFile(fs::path folder) : _folder(std::move(folder)) {}
+
+    void Start()
+    {
+        std::error_code error;
+        fs::remove_all(_folder, error);
+        fs::create_directories(_folder, error);
+        _prefix = (_folder / "floor_").wstring();
+        OpenNext();
+    }
+    void Close()
+    {
+        if (_handle != INVALID_HANDLE_VALUE) CloseHandle(_handle);
+        _handle = INVALID_HANDLE_VALUE;
+    }
+    bool Write(const std::string& line)
+    {
+        if (_lines == CPreltaTrace::FILE_MAX_RECORD_COUNT) OpenNext();
+        ++_lines;
+        return _handle != INVALID_HANDLE_VALUE && WriteLine(_handle, line);
+    }
+
+private:
+    void OpenNext()
+    {
+        Close();
+        const std::wstring path = _prefix + std::to_wstring(_serial++) + L".txt";
+        _handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        _lines = 0;
+    }
+
+    fs::path _folder;
+    std::wstring _prefix;
+    HANDLE _handle = INVALID_HANDLE_VALUE;
+    int _lines = 0;
+    unsigned _serial = 0;
+};
 
 // The locks of the guarded floors, one of each for the whole run.
 CRITICAL_SECTION* FloorCriticalSection()
@@ -145,6 +197,38 @@ bool WriteUnderMutex(HANDLE file, const std::string& line)
     if (WaitForSingleObject(FloorMutex(), INFINITE) != WAIT_OBJECT_0) return false;
     const bool ok = WriteLine(file, line);
     return ReleaseMutex(FloorMutex()) && ok;
+}
+
+Way SwitchingWay(const std::string& name, int threads, const fs::path& folder,
+                 std::function<bool(SwitchingFloorFile&, const std::string&)> write)
+{
+    auto file = std::make_shared<SwitchingFloorFile>(
+        folder / (std::to_string(threads) + "_" + name.substr(name.find('/') + 1)));
+    const std::string line = SampleLine();
+    Way way;
+    way.name = name;
+    way.threads = threads;
+    way.before = [file] { file->Start(); };
+    way.after = [file] { file->Close(); };
+    way.body = [file, line, write](long records) {
+        bool ok = true;
+        for (long i = 0; i < records; ++i) ok = write(*file, line) && ok;
+        return ok;
+    };
+    return way;
+}
+
+bool WriteSwitching(SwitchingFloorFile& file, const std::string& line)
+{
+    return file.Write(line);
+}
+
+bool WriteSwitchingUnderCriticalSection(SwitchingFloorFile& file, const std::string& line)
+{
+    EnterCriticalSection(FloorCriticalSection());
+    const bool ok = file.Write(line);
+    LeaveCriticalSection(FloorCriticalSection());
+    return ok;
 }
 
 Way StreamWay(const std::string& name, int threads, const fs::path& folder)
@@ -237,6 +321,136 @@ Way PieceWay(const std::string& name, std::function<void()> piece)
     return way;
 }
 
+// The switches that a sample of a switch way times.
+constexpr int kTimedSwitches = 3;
+
+// Times every call of writeRecord through kTimedSwitches switches, counting
+// from a call that starts a new file: what one switch adds, in ns, as the mean
+// of the calls that switch less the mean of the others.
+double SwitchCost(const std::function<void()>& writeRecord)
+{
+    constexpr int kMax = CPreltaTrace::FILE_MAX_RECORD_COUNT;
+    double switchingSeconds = 0, otherSeconds = 0;
+    for (int call = 0; call <= kTimedSwitches * kMax; ++call) {
+        const long long start = Ticks();
+        writeRecord();
+        const double seconds = TicksToSeconds(Ticks() - start);
+        (call > 0 && call % kMax == 0 ? switchingSeconds : otherSeconds) += seconds;
+    }
+    const double recordSeconds = otherSeconds / (kTimedSwitches * kMax + 1 - kTimedSwitches);
+    return 1e9 * (switchingSeconds / kTimedSwitches - recordSeconds);
+}
+
+Way MeasuredWay(const std::string& name, std::function<double()> measure)
+{
+    Way way;
+    way.name = name;
+    way.measure = std::move(measure);
+    return way;
+}
+
+// A new file in the trace folder for every sample: the DLL's record count
+// starts at 0 there, and the files of its switches are new too.
+double TraceSwitchCost(const Subject& subject)
+{
+    static unsigned serial = 0;
+    subject.traceFolder->RemoveAddedFilesExcept(subject.trace->GetOutFilePath());
+    const fs::path folder = fs::path(subject.trace->GetOutFilePath()).parent_path();
+    subject.trace->SetOutFilePath(
+        (folder / ("switch" + std::to_string(serial++) + "_0.txt")).string());
+    return SwitchCost([trace = subject.trace] { Trace(trace, kWrittenLevel, SampleRecord()); });
+}
+
+// The opens a switch could make, each of a new file, closed again at once.
+// Those that start from the library's narrow path convert it in the call.
+using OpenCall = std::function<HANDLE(const std::string& narrow, const std::wstring& wide)>;
+
+HANDLE CreateAlways(const std::wstring& path, DWORD access)
+{
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::wstring Widened(const std::string& narrow)
+{
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), &wide[0],
+                        length);
+    return wide;
+}
+
+// The C runtime's open, its handle duplicated and its descriptor closed: the
+// library's open before the direct CreateFileW.
+HANDLE RuntimeOpen(const std::string& narrow)
+{
+    int descriptor = -1;
+    if (_sopen_s(&descriptor, narrow.c_str(),
+                 _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | _O_TRUNC, _SH_DENYNO,
+                 _S_IREAD | _S_IWRITE) != 0) {
+        return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE process = GetCurrentProcess();
+    HANDLE own = INVALID_HANDLE_VALUE;
+    DuplicateHandle(process, reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), process, &own, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
+    _close(descriptor);
+    return own;
+}
+
+const std::vector<std::pair<std::string, OpenCall>>& OpenCalls()
+{
+    constexpr DWORD kAppendOnly = FILE_APPEND_DATA | SYNCHRONIZE;
+    static const std::vector<std::pair<std::string, OpenCall>> calls = {
+        {"open/CreateFileW",
+         [](const std::string&, const std::wstring& wide) {
+             return CreateAlways(wide, GENERIC_WRITE);
+         }},
+        {"open/_sopen_s+DuplicateHandle",
+         [](const std::string& narrow, const std::wstring&) { return RuntimeOpen(narrow); }},
+        {"open/CreateFileA append-only",
+         [](const std::string& narrow, const std::wstring&) {
+             return CreateFileA(narrow.c_str(), kAppendOnly, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+         }},
+        {"open/widen+CreateFileW append-only",
+         [](const std::string& narrow, const std::wstring&) {
+             return CreateAlways(Widened(narrow), kAppendOnly);
+         }},
+        {"open/widen+long-path prefix+CreateFileW append-only",
+         [](const std::string& narrow, const std::wstring&) {
+             return CreateAlways(L"\\\\?\\" + Widened(narrow), kAppendOnly);
+         }},
+    };
+    return calls;
+}
+
+Way OpenWay(const std::string& name, const fs::path& own, const OpenCall& open)
+{
+    auto serial = std::make_shared<unsigned>(0);
+    Way way;
+    way.name = name;
+    way.perCall = true;
+    way.before = [own] {
+        std::error_code error;
+        fs::remove_all(own, error);
+        fs::create_directories(own, error);
+    };
+    way.body = [own, serial, open](long calls) {
+        const std::string prefix = (own / "open_").string();
+        bool ok = true;
+        for (long i = 0; i < calls; ++i) {
+            const std::string narrow = prefix + std::to_string((*serial)++) + ".txt";
+            const HANDLE file = open(narrow, std::wstring(narrow.begin(), narrow.end()));
+            ok = file != INVALID_HANDLE_VALUE && ok;
+            if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        }
+        return ok;
+    };
+    return way;
+}
+
 }  // namespace
 
 std::vector<Way> RecordWays(const Subject& subject)
@@ -245,9 +459,16 @@ std::vector<Way> RecordWays(const Subject& subject)
     std::vector<Way> ways;
     for (int threads : {1, 4}) {
         const std::string prefix = "written_" + std::to_string(threads) + "t/";
-        if (threads == 1) ways.push_back(WriteFileWay(prefix + "WriteFile", 1, folder, WriteLine));
+        if (threads == 1) {
+            ways.push_back(WriteFileWay(prefix + "WriteFile", 1, folder, WriteLine));
+            ways.push_back(SwitchingWay(prefix + "WriteFile+switch", 1, folder, WriteSwitching));
+        }
         ways.push_back(
             WriteFileWay(prefix + "WriteFile+CS", threads, folder, WriteUnderCriticalSection));
+        if (threads == 4) {
+            ways.push_back(SwitchingWay(prefix + "WriteFile+CS+switch", threads, folder,
+                                        WriteSwitchingUnderCriticalSection));
+        }
         ways.push_back(WriteFileWay(prefix + "WriteFile+mutex", threads, folder, WriteUnderMutex));
         ways.push_back(StreamWay(prefix + "fwrite+fflush", threads, folder));
         ways.push_back(TraceWay(prefix + "PreltaTrace", threads, subject, kWrittenLevel));
@@ -266,6 +487,27 @@ std::vector<Way> RecordWays(const Subject& subject)
         TraceWay("dropped_4t_busy/PreltaTrace", 4, subject, kDroppedLevel),
         [trace = subject.trace] { Trace(trace, kWrittenLevel, SampleRecord()); }, nullptr,
         nullptr));
+    return ways;
+}
+
+std::vector<Way> SwitchWays(const Subject& subject)
+{
+    auto file = std::make_shared<SwitchingFloorFile>(subject.floorFolder / "switch_apart");
+    const std::string line = SampleLine();
+    std::vector<Way> ways = {
+        MeasuredWay("switch/WriteFile+switch",
+                    [file, line] {
+                        file->Start();
+                        const double ns = SwitchCost([&] { file->Write(line); });
+                        file->Close();
+                        return ns;
+                    }),
+        MeasuredWay("switch/PreltaTrace", [subject] { return TraceSwitchCost(subject); }),
+    };
+    for (std::size_t i = 0; i < OpenCalls().size(); ++i) {
+        const auto& [name, open] = OpenCalls()[i];
+        ways.push_back(OpenWay(name, subject.floorFolder / ("open" + std::to_string(i)), open));
+    }
     return ways;
 }
 

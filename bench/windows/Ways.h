@@ -33,6 +33,10 @@ struct Subject {
 // Written and dropped records on 1 and 4 threads; names are "case/way".
 std::vector<Way> RecordWays(const Subject& subject);
 
+// A file switch timed apart, the DLL's against the floor's (ns per switch),
+// and the opens a switch could make (ns per open and close of a new file).
+std::vector<Way> SwitchWays(const Subject& subject);
+
 // The pieces a record's cost is made of, per call: a lock pair, the clock, and
 // the truncating open and the close of a file switch (one per 3000 records).
 std::vector<Way> PieceWays(const std::filesystem::path& floorFolder);

@@ -94,6 +94,9 @@ int main(int argc, char** argv)
     const fs::path floorFolder = MakeFloorFolder();
 
     std::vector<winbench::Way> ways = winbench::RecordWays({trace, &traceFolder, floorFolder});
+    for (winbench::Way& way : winbench::SwitchWays({trace, &traceFolder, floorFolder})) {
+        ways.push_back(std::move(way));
+    }
     for (winbench::Way& piece : winbench::PieceWays(floorFolder)) ways.push_back(std::move(piece));
     bool failed = false;
     const auto results = winbench::RunInterleaved(ways, settings, failed);
