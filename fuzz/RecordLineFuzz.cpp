@@ -1,7 +1,10 @@
-// Fuzzes the record line: level, tag, source file, line number and text come
-// from the input, the time is one of a few fixed instants, and the line must
-// equal the one assembled here field by field. One CRecordLine serves every
-// input, as one trace object's does, so reuse of its buffer is exercised too.
+// Fuzzes the record line: level, tag, source file, line number, text and the
+// line end ("\n" as on Linux or "\r\n" as on Windows) come from the input,
+// the time is one of a few fixed instants, and the line, built as the record
+// path builds it (a draft, then its stamp), must equal the one assembled here
+// field by field. Short records are built in the draft, long ones in the
+// shared buffer; one CRecordLine serves every input, as one trace object's
+// does, so reuse of its buffer is exercised too.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -50,6 +53,14 @@ std::string BaseName(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// text with each "\n" written as lineEnd.
+std::string WithLineEnds(const std::string& text, const std::string& lineEnd)
+{
+    std::string written;
+    for (const char c : text) written += c == '\n' ? lineEnd : std::string(1, c);
+    return written;
+}
+
 // Mostly the levels a host uses, sometimes any int.
 int ConsumeLevel(FuzzedDataProvider& input)
 {
@@ -75,12 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int line = input.ConsumeIntegral<int>();
     const std::string tag = input.ConsumeRandomLengthString();
     const std::string sourceFile = input.ConsumeRandomLengthString();
+    const std::string lineEnd = input.ConsumeBool() ? "\r\n" : "\n";
     const std::string text = input.ConsumeRemainingBytesAsString();
 
-    const std::string want = std::string(when.stamp) + " " + LevelName(level) + " " + tag + " " +
-                             BaseName(sourceFile) + "(line " + std::to_string(line) +
-                             "):  " + text + "\n";
-    const std::string got = record.Format(when.time, level, tag, sourceFile, line, text);
+    const std::string want = std::string(when.stamp) + " " + LevelName(level) + " " +
+                             WithLineEnds(tag, lineEnd) + " " +
+                             WithLineEnds(BaseName(sourceFile), lineEnd) + "(line " +
+                             std::to_string(line) + "):  " + WithLineEnds(text, lineEnd) + lineEnd;
+    const prelta::RecordFields fields{level, tag, sourceFile, line, text};
+    prelta::CRecordDraft draft(fields, lineEnd);
+    const std::string got(record.Stamp(draft, when.time));
     record.Trim();
     if (got != want) {
         std::fprintf(stderr, "record line differs\n  got  \"%s\"\n  want \"%s\"\n", got.c_str(),

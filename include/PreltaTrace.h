@@ -10,6 +10,7 @@
 namespace prelta {
 class CRecordLine;
 class CTraceFile;
+struct RecordFields;
 }  // namespace prelta
 
 // The process's one trace object. Obtain it with instance() before other
@@ -54,8 +55,7 @@ private:
     void SwitchFile();
     int GetFileSize(const std::string& path);
 
-    void TraceoutLocked(bool passes, int level, const std::string& tag,
-                        const std::string& sourceFile, int line, const std::string& text);
+    void WriteRecord(const prelta::RecordFields& record);
 
     // Atomic so that a record the filter drops is decided without the lock.
     std::atomic<int> _traceLevel;

@@ -6,7 +6,7 @@
 # a CRITICAL_SECTION or a kernel mutex, fwrite plus fflush and an empty call
 # into a DLL, all from the same run; then what the lock and the clock cost.
 # The trace files go to the prefix's AppData folder and are removed after.
-# Usage: scripts/bench-windows.sh
+# Usage: scripts/bench-windows.sh [--ways TEXT]   (only the ways whose names contain TEXT)
 #   BENCH_REPETITIONS  repetitions of every way (default 15)
 #   BENCH_MIN_TIME     least seconds of one repetition (default 0.07)
 set -euo pipefail
@@ -17,4 +17,4 @@ cmake --build build-windows --target preltatrace_bench_windows >/dev/null
 # The first start of a new prefix sets it up and talks about it; do it apart.
 build-windows/wine/run wineboot -i >/dev/null 2>&1
 build-windows/wine/run build-windows/bench/windows/bin/preltatrace_bench_windows.exe \
-  --repetitions "${BENCH_REPETITIONS:-15}" --min-time "${BENCH_MIN_TIME:-0.07}"
+  --repetitions "${BENCH_REPETITIONS:-15}" --min-time "${BENCH_MIN_TIME:-0.07}" "$@"

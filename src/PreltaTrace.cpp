@@ -60,7 +60,7 @@ CPreltaTrace::CPreltaTrace(const std::string& /*name*/)
     : _traceLevel(4),
       _outFile(new (std::nothrow) prelta::CTraceFile),
       _recordCount(0),
-      _recordLine(new (std::nothrow) prelta::CRecordLine(prelta::platform::kLineEnd))
+      _recordLine(new (std::nothrow) prelta::CRecordLine)
 {
     // Without a lock the object stays silent rather than write unsynchronised.
     if (_fileLock.Create() != 0) Silence();

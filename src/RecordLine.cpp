@@ -1,6 +1,7 @@
 #include "RecordLine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -10,12 +11,21 @@
 
 namespace {
 
-constexpr std::size_t kKeptBufferCapacity = 64 * 1024;
-constexpr std::string_view kLevelNames[] = {"", "CRIT", "ERRO", "WARN", "INFO"};
+// The level names, four letters each, at four times the level.
+constexpr char kLevelNames[] = "    CRITERROWARNINFO";
 constexpr int kLastNamedLevel = 4;
-constexpr std::size_t kLevelNameSize = 4;  // of every named level
+constexpr std::size_t kLevelNameSize = 4;
 constexpr std::string_view kLineOpener = "(line ";
 constexpr std::string_view kLineCloser = "):  ";
+constexpr std::size_t kLongestDecimal = 11;  // "-2147483648"
+
+// The room in front of a line's body for the longest time stamp.
+constexpr std::size_t kStampRoom = 48;
+
+// The body's bytes besides its pieces: the spaces, the opener and the closer,
+// and the level and line numbers at their longest.
+constexpr std::size_t kFixedBodySize =
+    3 + kLongestDecimal + kLineOpener.size() + kLongestDecimal + kLineCloser.size();
 
 // "00" to "99", so that the digits of a number are made two at a time.
 constexpr char kDigitPairs[] =
@@ -23,108 +33,192 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The number of characters of value in decimal as a stream writes an int.
-std::size_t DecimalSize(int value)
-{
-    // Work in unsigned so that INT_MIN negates without overflow.
-    unsigned magnitude =
-        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    std::size_t size = value < 0 ? 2 : 1;
-    for (; magnitude >= 10; magnitude /= 10) ++size;
-    return size;
-}
-
-// value in decimal into the size bytes at out (size from DecimalSize), written
-// from the end, so that no copy of the digits is needed.
-char* PutDecimal(char* out, int value, std::size_t size)
-{
-    char* const end = out + size;
-    char* first = end;
-    unsigned magnitude =
-        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-    while (magnitude >= 100) {
-        first -= 2;
-        std::memcpy(first, kDigitPairs + 2 * (magnitude % 100), 2);
-        magnitude /= 100;
-    }
-    if (magnitude >= 10) {
-        first -= 2;
-        std::memcpy(first, kDigitPairs + 2 * magnitude, 2);
-    } else {
-        *--first = static_cast<char>('0' + magnitude);
-    }
-    if (value < 0) *--first = '-';
-    return end;
-}
-
-bool IsNamedLevel(int level)
-{
-    return level >= 1 && level <= kLastNamedLevel;
-}
-
-// Levels without a name are written as their number, so a record never reads
-// past the name table.
-std::size_t LevelNameSize(int level)
-{
-    return IsNamedLevel(level) ? kLevelNameSize : DecimalSize(level);
-}
-
-char* PutLevelName(char* out, int level, std::size_t size)
-{
-    if (!IsNamedLevel(level)) return PutDecimal(out, level, size);
-    std::memcpy(out, kLevelNames[level].data(), kLevelNameSize);  // a fixed-size store
-    return out + kLevelNameSize;
-}
-
 char* Put(char* out, std::string_view piece)
 {
     std::memcpy(out, piece.data(), piece.size());
     return out + piece.size();
 }
 
-// A piece of 16 to 32 bytes, such as the time stamp, as two fixed-size blocks
-// that overlap in the middle: cheaper than a call of memcpy.
-char* PutShort(char* out, std::string_view piece)
+// A piece of any size. The short ones that most records have go as two blocks
+// of a fixed size that overlap in the middle, cheaper than a call of memcpy.
+char* PutPiece(char* out, std::string_view piece)
 {
-    constexpr std::size_t kBlock = 16;
+    const char* const data = piece.data();
     const std::size_t size = piece.size();
-    if (size < kBlock || size > 2 * kBlock) return Put(out, piece);
-    std::memcpy(out, piece.data(), kBlock);
-    std::memcpy(out + size - kBlock, piece.data() + size - kBlock, kBlock);
+    if (size > 16 && size <= 32) {
+        std::memcpy(out, data, 16);
+        std::memcpy(out + size - 16, data + size - 16, 16);
+    } else if (size >= 8 && size <= 16) {
+        std::memcpy(out, data, 8);
+        std::memcpy(out + size - 8, data + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(out, data, 4);
+        std::memcpy(out + size - 4, data + size - 4, 4);
+    } else {
+        std::memcpy(out, data, size);
+    }
     return out + size;
 }
 
-// piece with each "\n" written as lineEnd.
-char* PutWithLineEnds(char* out, std::string_view piece, std::string_view lineEnd)
+// The number of decimal digits of value.
+std::size_t DigitCount(unsigned value)
 {
-    for (std::size_t newline; (newline = piece.find('\n')) != std::string_view::npos;) {
-        out = Put(Put(out, piece.substr(0, newline)), lineEnd);
-        piece.remove_prefix(newline + 1);
+    constexpr std::size_t kMostDigits = 10;  // of a 32-bit number
+    std::size_t count = 1;
+    for (unsigned long long limit = 10; count < kMostDigits && value >= limit; limit *= 10) {
+        ++count;
     }
-    return Put(out, piece);
+    return count;
+}
+
+// value in decimal as a stream writes an int, its digits made two at a time
+// from the end.
+char* PutDecimal(char* out, int value)
+{
+    // Unsigned, so that INT_MIN negates without overflow.
+    unsigned magnitude =
+        value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    if (value < 0) *out++ = '-';
+    char* const end = out + DigitCount(magnitude);
+    char* first = end;
+    while (magnitude >= 100) {
+        first -= 2;
+        std::memcpy(first, kDigitPairs + 2 * (magnitude % 100), 2);
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        std::memcpy(first - 2, kDigitPairs + 2 * magnitude, 2);
+    } else {
+        first[-1] = static_cast<char>('0' + magnitude);
+    }
+    return end;
+}
+
+// Levels without a name are written as their number, so a record never reads
+// past the name table.
+char* PutLevelName(char* out, int level)
+{
+    if (level < 1 || level > kLastNamedLevel) return PutDecimal(out, level);
+    std::memcpy(out, kLevelNames + kLevelNameSize * level, kLevelNameSize);
+    return out + kLevelNameSize;
+}
+
+// How the pieces of a body are written where the line end is "\n": as they
+// are.
+struct PlainText {
+    char* Put(char* out, std::string_view piece) const { return PutPiece(out, piece); }
+    char* PutLineEnd(char* out) const
+    {
+        *out = '\n';
+        return out + 1;
+    }
+};
+
+// How they are written where it is not: each "\n" as the line end. The
+// pieces are copied eight bytes at a time while a word holds no "\n", which
+// is cheaper than a search and a copy by the C runtime, called per piece.
+struct TranslatedText {
+    std::string_view lineEnd;
+
+    char* Put(char* out, std::string_view piece) const
+    {
+        const char* in = piece.data();
+        const char* const end = in + piece.size();
+        while (in != end) {
+            if (end - in >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, in, 8);
+                if (!HasNewline(word)) {
+                    std::memcpy(out, &word, 8);
+                    in += 8;
+                    out += 8;
+                    continue;
+                }
+            }
+            const char byte = *in++;
+            if (byte == '\n') {
+                out = PutLineEnd(out);
+            } else {
+                *out++ = byte;
+            }
+        }
+        return out;
+    }
+    char* PutLineEnd(char* out) const { return ::Put(out, lineEnd); }
+
+private:
+    static bool HasNewline(std::uint64_t word)
+    {
+        constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+        const std::uint64_t zeroWhereNewline = word ^ (kEveryByte * '\n');
+        return ((zeroWhereNewline - kEveryByte) & ~zeroWhereNewline & (kEveryByte * 0x80)) != 0;
+    }
+};
+
+// The size of piece once each "\n" is written as lineEnd.
+std::size_t WrittenSize(std::string_view piece, std::string_view lineEnd)
+{
+    if (lineEnd == "\n") return piece.size();
+    const auto newlines = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    return piece.size() + newlines * (lineEnd.size() - 1);
+}
+
+// The most bytes that the body of fields can take, found without looking at
+// its pieces: as if each of their bytes were a "\n".
+std::size_t MostBodySize(const prelta::RecordFields& fields, std::string_view lineEnd)
+{
+    const std::size_t pieces = fields.tag.size() + fields.sourceFile.size() + fields.text.size();
+    return kFixedBodySize + (pieces + 1) * lineEnd.size();
+}
+
+// The most bytes that the body of fields takes, its newlines counted.
+std::size_t BodySize(const prelta::RecordFields& fields, std::string_view lineEnd)
+{
+    return kFixedBodySize + WrittenSize(fields.tag, lineEnd) +
+           WrittenSize(fields.sourceFile, lineEnd) + WrittenSize(fields.text, lineEnd) +
+           lineEnd.size();
+}
+
+// Everything of the line after the time stamp, from the space that follows
+// it to the line end, at out; where it ends is returned. Inlined, so that
+// building an ordinary record in its draft makes no call of its own.
+template <typename Text>
+[[gnu::always_inline]] inline char* PutBody(char* out, const prelta::RecordFields& fields,
+                                            const Text& text)
+{
+    const std::string& sourceFile = fields.sourceFile;
+    const std::size_t nameStart = prelta::FileNameStart(sourceFile);
+    const std::string_view fileName(sourceFile.data() + nameStart, sourceFile.size() - nameStart);
+    *out++ = ' ';
+    out = PutLevelName(out, fields.level);
+    *out++ = ' ';
+    out = text.Put(out, fields.tag);
+    *out++ = ' ';
+    out = text.Put(out, fileName);
+    out = Put(out, kLineOpener);
+    out = PutDecimal(out, fields.line);
+    out = Put(out, kLineCloser);
+    out = text.Put(out, fields.text);
+    return text.PutLineEnd(out);
+}
+
+[[gnu::always_inline]] inline char* PutBody(char* out, const prelta::RecordFields& fields,
+                                            std::string_view lineEnd)
+{
+    if (lineEnd == "\n") return PutBody(out, fields, PlainText());
+    return PutBody(out, fields, TranslatedText{lineEnd});
 }
 
 }  // namespace
 
 namespace prelta {
 
-CRecordLine::CRecordLine(std::string_view lineEnd)
-    : _lineEnd(lineEnd), _newlineIsLineEnd(lineEnd == "\n")
+CRecordDraft::CRecordDraft(const RecordFields& fields, std::string_view lineEnd)
+    : _fields(fields), _lineEnd(lineEnd), _bodyEnd(nullptr)
 {
-}
-
-// The size of piece once each "\n" is written as the line end.
-std::size_t CRecordLine::WrittenSize(std::string_view piece) const
-{
-    if (_newlineIsLineEnd) return piece.size();
-    const auto newlines = static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-    return piece.size() + newlines * (_lineEnd.size() - 1);
-}
-
-char* CRecordLine::PutText(char* out, std::string_view piece) const
-{
-    if (_newlineIsLineEnd) return Put(out, piece);
-    return PutWithLineEnds(out, piece, _lineEnd);
+    if (kStampRoom + MostBodySize(fields, lineEnd) <= kSize) {
+        _bodyEnd = PutBody(_buffer + kStampRoom, fields, lineEnd);
+    }
 }
 
 std::size_t FormatTimestamp(const std::tm& time, char* out, std::size_t size)
@@ -137,42 +231,23 @@ std::size_t FormatTimestamp(const std::tm& time, char* out, std::size_t size)
     return std::min(static_cast<std::size_t>(written), size - 1);  // what snprintf kept
 }
 
-const std::string& CRecordLine::Format(std::time_t now, int level, const std::string& tag,
-                                       const std::string& sourceFile, int line,
-                                       const std::string& text)
+std::string_view CRecordLine::Stamp(CRecordDraft& draft, std::time_t now)
 {
+    static_assert(kLongestStamp <= kStampRoom, "the room in front of a body holds any stamp");
     if (now != _stampSecond) {
         _stampLength = FormatTimestamp(platform::LocalTime(now), _stamp, sizeof _stamp);
         _stampSecond = now;
     }
-    const std::size_t levelSize = LevelNameSize(level);
-    const std::size_t lineSize = DecimalSize(line);
-    const std::string_view fileName =
-        std::string_view(sourceFile).substr(FileNameStart(sourceFile));
-
-    // The whole length first, so the pieces are copied straight into place.
-    _buffer.resize(_stampLength + 1 + levelSize + 1 + WrittenSize(tag) + 1 + WrittenSize(fileName) +
-                   kLineOpener.size() + lineSize + kLineCloser.size() + WrittenSize(text) +
-                   WrittenSize("\n"));
-    char* out = &_buffer[0];
-    out = PutShort(out, std::string_view(_stamp, _stampLength));
-    *out++ = ' ';
-    out = PutLevelName(out, level, levelSize);
-    *out++ = ' ';
-    out = PutText(out, tag);
-    *out++ = ' ';
-    out = PutText(out, fileName);
-    out = Put(out, kLineOpener);
-    out = PutDecimal(out, line, lineSize);
-    out = Put(out, kLineCloser);
-    out = PutText(out, text);
-    PutText(out, "\n");
-    return _buffer;
-}
-
-void CRecordLine::Trim()
-{
-    if (_buffer.capacity() > kKeptBufferCapacity) std::string().swap(_buffer);
+    char* body = draft._buffer + kStampRoom;
+    char* end = draft._bodyEnd;
+    if (end == nullptr) {
+        _buffer.resize(kStampRoom + BodySize(draft._fields, draft._lineEnd));
+        body = &_buffer[kStampRoom];
+        end = PutBody(body, draft._fields, draft._lineEnd);
+    }
+    char* const line = body - _stampLength;
+    PutPiece(line, std::string_view(_stamp, _stampLength));
+    return std::string_view(line, static_cast<std::size_t>(end - line));
 }
 
 }  // namespace prelta

@@ -5,37 +5,75 @@
 #include <string>
 #include <string_view>
 
-namespace prelta {
-
-// Builds the text of one record line:
+// A record's line,
 //   [2008-07-01 09:05:07] WARN CORE worker(line 42):  queue empty\n
-// in a buffer that is reused from record to record, so that steady-state
-// tracing allocates nothing. The local-time text is made once per second.
+// is built in two steps, so that the trace object's lock is held only for the
+// second: a draft of everything after the time stamp, made before the record
+// takes the lock, and then, under the lock, the stamp of the current second
+// put in front of it.
 //
 // Every "\n" of the line, its end and any inside the tag, file name or text,
-// is written as lineEnd: "\r\n" gives the bytes a text-mode stream writes on
-// Windows.
+// is written as the line end: "\r\n" gives the bytes a text-mode stream writes
+// on Windows.
+namespace prelta {
+
+// The arguments of one Traceout call.
+struct RecordFields {
+    int level;
+    const std::string& tag;
+    const std::string& sourceFile;
+    int line;
+    const std::string& text;
+};
+
+// The draft of one record's line, on the caller's stack. An ordinary record
+// is written into it at once, behind room for the stamp; a record too large
+// for it is left to CRecordLine, which builds it in its shared buffer.
+class CRecordDraft
+{
+public:
+    CRecordDraft(const RecordFields& fields, std::string_view lineEnd);
+
+    CRecordDraft(const CRecordDraft&) = delete;
+    CRecordDraft& operator=(const CRecordDraft&) = delete;
+
+private:
+    friend class CRecordLine;
+
+    static constexpr std::size_t kSize = 1024;
+
+    const RecordFields& _fields;
+    std::string_view _lineEnd;
+    char* _bodyEnd;  // null when the record did not fit
+    char _buffer[kSize];
+};
+
+// What the records of one trace object share, used under its lock: the text
+// of the current second's time stamp, made once per second, and the buffer of
+// the records too large for a draft, reused so that tracing allocates nothing
+// once it has grown.
 class CRecordLine
 {
 public:
-    explicit CRecordLine(std::string_view lineEnd = "\n");
-
-    const std::string& Format(std::time_t now, int level, const std::string& tag,
-                              const std::string& sourceFile, int line, const std::string& text);
+    // The whole line of draft's record, stamped with the calendar time now;
+    // valid while draft lives and until the next call. Throws std::bad_alloc
+    // when a large record's buffer cannot grow.
+    std::string_view Stamp(CRecordDraft& draft, std::time_t now);
 
     // Drops an oversized buffer once its record is written, so that one huge
     // record does not keep its memory for the rest of the run.
-    void Trim();
+    void Trim()
+    {
+        if (_buffer.capacity() > kKeptBufferCapacity) std::string().swap(_buffer);
+    }
 
 private:
-    std::size_t WrittenSize(std::string_view piece) const;
-    inline char* PutText(char* out, std::string_view piece) const;
+    static constexpr std::size_t kKeptBufferCapacity = 64 * 1024;
+    static constexpr std::size_t kLongestStamp = 47;
 
-    std::string_view _lineEnd;
-    bool _newlineIsLineEnd;  // so pieces are copied as they are
     std::string _buffer;
     std::time_t _stampSecond = -1;
-    char _stamp[48] = {};
+    char _stamp[kLongestStamp + 1] = {};
     std::size_t _stampLength = 0;
 };
 

@@ -23,29 +23,32 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 {
     // A record the filter drops needs the lock only when a switch is due, so
     // dropped records neither wait for nor slow down the writers.
-    const bool passes = Passes(level, _traceLevel);
-    if (!passes && _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) return;
-    TraceoutLocked(passes, level, tag, sourceFile, line, text);
+    if (!Passes(level, _traceLevel) &&
+        _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) {
+        return;
+    }
+    WriteRecord({level, tag, sourceFile, line, text});
 }
 
-// The record path proper: lock, switch check, filter, format, write, count.
-// The filter's verdict on the level comes from Traceout, which decided it
-// already; here it meets the file's state. The whole line goes out in one
-// write; a failed write silences the file. A line that cannot even be built
-// is dropped. Either way the record counts.
-void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag,
-                                  const std::string& sourceFile, int line, const std::string& text)
+// The record path proper: lock, switch check, filter, stamp, write, count.
+// The line but its time stamp is drafted first, so that the lock is not held
+// for that. Lines reach the file in the order in which their records took the
+// lock, and each takes the time there, so the stamps within a file follow the
+// clock. The whole line goes out in one write; a failed write silences the
+// file. A line that cannot even be built is dropped. Either way the record
+// counts.
+void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
 {
+    prelta::CRecordDraft draft(record, prelta::platform::kLineEnd);
     CTraceLock lock(_fileLock);
     if (_recordCount.load(std::memory_order_relaxed) >= FILE_MAX_RECORD_COUNT) {
         SwitchFile();
         OpenFileAndTrunc();
     }
-    if (!passes || IsSilent() || !_outFile->IsOpen()) return;
+    if (!Passes(record.level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) return;
     try {
-        const std::string& record = _recordLine->Format(prelta::platform::CurrentTime(), level, tag,
-                                                        sourceFile, line, text);
-        _outFile->Write(record.data(), record.size());
+        const std::string_view line = _recordLine->Stamp(draft, prelta::platform::CurrentTime());
+        _outFile->Write(line.data(), line.size());
         _recordLine->Trim();
     } catch (const std::bad_alloc&) {
     }

@@ -6,10 +6,21 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "platform/Platform.h"
 
 namespace {
+
+// The line of a record as the record path builds it: drafted, then stamped.
+std::string Line(prelta::CRecordLine& record, std::time_t now, int level, const std::string& tag,
+                 const std::string& sourceFile, int line, const std::string& text,
+                 std::string_view lineEnd = "\n")
+{
+    const prelta::RecordFields fields{level, tag, sourceFile, line, text};
+    prelta::CRecordDraft draft(fields, lineEnd);
+    return std::string(record.Stamp(draft, now));
+}
 
 std::string Stamp(int year, int month, int day, int hour, int minute, int second)
 {
@@ -39,7 +50,7 @@ std::string Body(int level, const std::string& tag, const std::string& sourceFil
                  const std::string& text)
 {
     prelta::CRecordLine record;
-    const std::string& full = record.Format(0, level, tag, sourceFile, line, text);
+    const std::string full = Line(record, 0, level, tag, sourceFile, line, text);
     const std::size_t stampEnd = full.find("] ");
     return stampEnd == std::string::npos ? full : full.substr(stampEnd + 2);
 }
@@ -93,9 +104,9 @@ TEST(RecordLine, TimestampFollowsTheSecond)
 {
     prelta::CRecordLine record;
     const std::time_t first = 1000000000;
-    const std::string a = record.Format(first, 3, "T", "f", 1, "x");
-    const std::string b = record.Format(first, 3, "T", "f", 1, "x");
-    const std::string c = record.Format(first + 61, 3, "T", "f", 1, "x");
+    const std::string a = Line(record, first, 3, "T", "f", 1, "x");
+    const std::string b = Line(record, first, 3, "T", "f", 1, "x");
+    const std::string c = Line(record, first + 61, 3, "T", "f", 1, "x");
     EXPECT_EQ(a, b);
     EXPECT_NE(a.substr(0, 21), c.substr(0, 21));
     // The C library's own text of the same second in local time.
@@ -111,7 +122,7 @@ TEST(RecordLine, LineNumbersOfEveryLength)
     prelta::CRecordLine record;
     for (const int line : {0, 7, 10, 42, 99, 100, 101, 999, 1000, 12345, 100000, 999999999,
                            1000000000, -1, -10, -99, -100, -12345}) {
-        const std::string written = record.Format(1000000000, 3, "T", "f", line, "x");
+        const std::string written = Line(record, 1000000000, 3, "T", "f", line, "x");
         EXPECT_EQ(written.substr(21), " WARN T f(line " + std::to_string(line) + "):  x\n");
     }
 }
@@ -120,10 +131,11 @@ TEST(RecordLine, LineNumbersOfEveryLength)
 // stream on Windows writes it; a "\r" already there is kept.
 TEST(RecordLine, NewlinesWrittenAsTheLineEnd)
 {
-    prelta::CRecordLine record("\r\n");
-    const std::string line = record.Format(1000000000, 3, "t\ng", "f\n.cpp", 7, "\none\r\ntwo\n\n");
+    prelta::CRecordLine record;
+    const std::string line =
+        Line(record, 1000000000, 3, "t\ng", "f\n.cpp", 7, "\none\r\ntwo\n\n", "\r\n");
     EXPECT_EQ(line.substr(21), " WARN t\r\ng f\r\n.cpp(line 7):  \r\none\r\r\ntwo\r\n\r\n\r\n");
-    const std::string plain = record.Format(1000000000, 3, "T", "f", 1, "x");
+    const std::string plain = Line(record, 1000000000, 3, "T", "f", 1, "x", "\r\n");
     EXPECT_EQ(plain.substr(21), " WARN T f(line 1):  x\r\n");
 }
 

@@ -100,7 +100,9 @@ std::map<std::string, std::vector<double>> RunInterleaved(const std::vector<Way>
         for (std::size_t i : order) {
             const Way& way = ways[i];
             if (way.measure) {
-                results[way.name].push_back(way.measure());
+                for (const auto& [key, ns] : way.measure()) {
+                    results[way.name + "/" + key].push_back(ns);
+                }
                 continue;
             }
             const double seconds = RunSample(way, records[i], failed);

@@ -22,15 +22,17 @@ struct Way {
     std::function<void()> after;
     // One thread's share of a sample; false when a write failed.
     std::function<bool(long records)> body;
-    // Instead of before, body and after: a way that takes its own figure in
-    // ns, one per sample, with no calibration (a switch timed apart).
-    std::function<double()> measure;
+    // Instead of before, body and after: a way that takes its own figures in
+    // ns, one set per sample, with no calibration (a switch timed apart). Each
+    // figure is reported as "name/key".
+    std::function<std::map<std::string, double>()> measure;
 };
 
 struct Settings {
     int repetitions = 15;
     double minSeconds = 0.07;  // the least time of one sample
     long minRecords = 100;     // records per thread of the first calibration sample
+    std::string ways;          // only the ways whose names contain this
 };
 
 // ns per record of each repetition, by way name. failed is set when any

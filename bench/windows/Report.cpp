@@ -101,20 +101,28 @@ void PrintRecordTable(const Results& results)
     PrintTable(table);
 }
 
-// One switch timed apart, and the opens a switch could make.
+// One switch timed apart, each call timed, and the opens a switch could make.
 void PrintSwitchTable(const Results& results)
 {
-    Table table{{"switch, 1 thread (us)", "median", "per record of a file (ns)"}};
-    const auto addRow = [&](const std::string& label, const std::string& name) {
-        const std::optional<double> ns = MedianOf(results, name);
-        table.push_back({label, Format(ns ? std::optional<double>(*ns / 1000) : ns, true),
-                         Format(ns ? std::optional<double>(*ns / 3000) : ns, true)});
+    Table table{{"switch, 1 thread", "us/switch", "ns/record of a file", "ns per other record, timed"}};
+    const auto micro = [](std::optional<double> ns) {
+        return ns ? std::optional<double>(*ns / 1000) : ns;
     };
-    addRow("floor: CloseHandle + CreateFileW (CREATE_ALWAYS) of a new file",
-           "switch/WriteFile+switch");
-    addRow("PreltaTrace: its switch to a new file", "switch/PreltaTrace");
+    const auto perRecord = [](std::optional<double> ns) {
+        return ns ? std::optional<double>(*ns / 3000) : ns;
+    };
+    for (const auto& [label, name] : std::vector<std::pair<std::string, std::string>>{
+             {"floor: CloseHandle + CreateFileW (CREATE_ALWAYS)", "switch/WriteFile+switch"},
+             {"PreltaTrace", "switch/PreltaTrace"}}) {
+        const std::optional<double> ns = MedianOf(results, name + "/switch");
+        table.push_back({label, Format(micro(ns), true), Format(perRecord(ns), true),
+                         Format(MedianOf(results, name + "/record"))});
+    }
     for (const auto& [name, values] : results) {
-        if (name.rfind("open/", 0) == 0) addRow(name.substr(5) + " + CloseHandle, new file", name);
+        if (name.rfind("open/", 0) != 0) continue;
+        const std::optional<double> ns = MedianOf(results, name);
+        table.push_back({name.substr(5) + " + CloseHandle, a new file", Format(micro(ns), true),
+                         Format(perRecord(ns), true), "-"});
     }
     PrintTable(table);
 }
@@ -126,6 +134,7 @@ void PrintPieceTable(const Results& results)
         {"WaitForSingleObject + ReleaseMutex (kernel mutex)", "piece/kernel mutex"},
         {"time() of the C runtime", "piece/time()"},
         {"GetSystemTimeAsFileTime", "piece/GetSystemTimeAsFileTime"},
+        {"GetSystemTimePreciseAsFileTime (the DLL's clock)", "piece/GetSystemTimePreciseAsFileTime"},
         {"CreateFile (truncating) + CloseHandle", "piece/CreateFile"},
     };
     Table table{{"piece, 1 thread (ns/call)", "median"}};

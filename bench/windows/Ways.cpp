@@ -326,8 +326,9 @@ constexpr int kTimedSwitches = 3;
 
 // Times every call of writeRecord through kTimedSwitches switches, counting
 // from a call that starts a new file: what one switch adds, in ns, as the mean
-// of the calls that switch less the mean of the others.
-double SwitchCost(const std::function<void()>& writeRecord)
+// of the calls that switch less the mean of the others ("switch"), and that
+// mean ("record"), the clock's own time included.
+std::map<std::string, double> SwitchCost(const std::function<void()>& writeRecord)
 {
     constexpr int kMax = CPreltaTrace::FILE_MAX_RECORD_COUNT;
     double switchingSeconds = 0, otherSeconds = 0;
@@ -338,10 +339,11 @@ double SwitchCost(const std::function<void()>& writeRecord)
         (call > 0 && call % kMax == 0 ? switchingSeconds : otherSeconds) += seconds;
     }
     const double recordSeconds = otherSeconds / (kTimedSwitches * kMax + 1 - kTimedSwitches);
-    return 1e9 * (switchingSeconds / kTimedSwitches - recordSeconds);
+    return {{"switch", 1e9 * (switchingSeconds / kTimedSwitches - recordSeconds)},
+            {"record", 1e9 * recordSeconds}};
 }
 
-Way MeasuredWay(const std::string& name, std::function<double()> measure)
+Way MeasuredWay(const std::string& name, std::function<std::map<std::string, double>()> measure)
 {
     Way way;
     way.name = name;
@@ -351,7 +353,7 @@ Way MeasuredWay(const std::string& name, std::function<double()> measure)
 
 // A new file in the trace folder for every sample: the DLL's record count
 // starts at 0 there, and the files of its switches are new too.
-double TraceSwitchCost(const Subject& subject)
+std::map<std::string, double> TraceSwitchCost(const Subject& subject)
 {
     static unsigned serial = 0;
     subject.traceFolder->RemoveAddedFilesExcept(subject.trace->GetOutFilePath());
@@ -498,9 +500,9 @@ std::vector<Way> SwitchWays(const Subject& subject)
         MeasuredWay("switch/WriteFile+switch",
                     [file, line] {
                         file->Start();
-                        const double ns = SwitchCost([&] { file->Write(line); });
+                        const auto figures = SwitchCost([&] { file->Write(line); });
                         file->Close();
-                        return ns;
+                        return figures;
                     }),
         MeasuredWay("switch/PreltaTrace", [subject] { return TraceSwitchCost(subject); }),
     };
@@ -530,6 +532,12 @@ std::vector<Way> PieceWays(const fs::path& floorFolder)
                  [] {
                      FILETIME now;
                      GetSystemTimeAsFileTime(&now);
+                     fileTimeSink = now.dwLowDateTime;
+                 }),
+        PieceWay("piece/GetSystemTimePreciseAsFileTime",
+                 [] {
+                     FILETIME now;
+                     GetSystemTimePreciseAsFileTime(&now);
                      fileTimeSink = now.dwLowDateTime;
                  }),
         PieceWay("piece/CreateFile",

@@ -2,8 +2,12 @@
 // WriteFile, fwrite and empty-call floors, all measured in one run, under
 // Wine or on Windows. Usage:
 //   preltatrace_bench_windows [--repetitions N] [--min-time SECONDS] [--min-records N]
+//                             [--ways TEXT]
+// --ways runs only the ways whose names contain TEXT (for a quicker look at a
+// few of them).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +34,8 @@ bool ParseSettings(int argc, char** argv, winbench::Settings& settings)
             settings.minSeconds = std::atof(value);
         } else if (std::strcmp(argv[i], "--min-records") == 0) {
             settings.minRecords = std::atol(value);
+        } else if (std::strcmp(argv[i], "--ways") == 0) {
+            settings.ways = value;
         } else {
             return false;
         }
@@ -80,7 +86,9 @@ int main(int argc, char** argv)
 {
     winbench::Settings settings;
     if (!ParseSettings(argc, argv, settings)) {
-        std::fprintf(stderr, "usage: %s [--repetitions N] [--min-time SECONDS] [--min-records N]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--repetitions N] [--min-time SECONDS] [--min-records N] "
+                     "[--ways TEXT]\n",
                      argv[0]);
         return 2;
     }
@@ -98,6 +106,11 @@ int main(int argc, char** argv)
         ways.push_back(std::move(way));
     }
     for (winbench::Way& piece : winbench::PieceWays(floorFolder)) ways.push_back(std::move(piece));
+    ways.erase(std::remove_if(ways.begin(), ways.end(),
+                              [&](const winbench::Way& way) {
+                                  return way.name.find(settings.ways) == std::string::npos;
+                              }),
+               ways.end());
     bool failed = false;
     const auto results = winbench::RunInterleaved(ways, settings, failed);
 

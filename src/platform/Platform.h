@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 // Everything the library asks of the operating system. Each platform has one
 // implementation file; nothing else in the library knows which one it runs on.
@@ -24,7 +25,7 @@ extern const char kPreferredSeparator;
 std::size_t AfterLastPathSeparator(const char* path, std::size_t size);
 
 // The end of a line in a text file: "\r\n" on Windows, "\n" on POSIX.
-extern const char kLineEnd[];
+extern const std::string_view kLineEnd;
 
 // Folder of the executable that started the process, without a trailing
 // separator, as a path the system's narrow calls open. False when the

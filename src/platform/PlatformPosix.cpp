@@ -22,7 +22,7 @@ namespace prelta::platform {
 
 const char kPathSeparators[] = "/\\";
 const char kOpenPathSeparators[] = "/\\";
-const char kLineEnd[] = "\n";
+const std::string_view kLineEnd = "\n";
 const char kPreferredSeparator = '/';
 
 // The C library's backward search for each separator, the second only after

@@ -17,13 +17,14 @@ namespace prelta::platform {
 
 const char kPathSeparators[] = "\\";
 const char kOpenPathSeparators[] = "\\/";
-const char kLineEnd[] = "\r\n";
+const std::string_view kLineEnd = "\r\n";
 const char kPreferredSeparator = '\\';
 
+// A plain backward loop for the one separator: the C runtime has no memrchr.
 std::size_t AfterLastPathSeparator(const char* path, std::size_t size)
 {
-    const std::size_t last = std::string_view(path, size).find_last_of(kPathSeparators);
-    return last == std::string_view::npos ? 0 : last + 1;
+    while (size > 0 && path[size - 1] != kPathSeparators[0]) --size;
+    return size;
 }
 
 namespace {
@@ -214,11 +215,13 @@ void DestroyMutex(void* mutex)
 }
 
 // The system clock as the seconds since 1970, without the C runtime's time(),
-// which asks for the time-zone information on every call.
+// which asks for the time-zone information on every call. The precise clock,
+// because under Wine it is the cheaper of the two system clocks by far, while
+// on Windows either costs little beside the record's WriteFile.
 std::time_t CurrentTime()
 {
     FILETIME now;
-    GetSystemTimeAsFileTime(&now);
+    GetSystemTimePreciseAsFileTime(&now);
     const unsigned long long ticks =
         (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     return static_cast<std::time_t>(ticks / kFileTimeTicksPerSecond - kUnixEpochInFileTimeSeconds);
