@@ -139,4 +139,24 @@ TEST(RecordLine, NewlinesWrittenAsTheLineEnd)
     EXPECT_EQ(plain.substr(21), " WARN T f(line 1):  x\r\n");
 }
 
+// Records around the size of the draft, which is on the caller's stack, and
+// beyond it, where the line is built in the shared buffer: the same line
+// either way, for both line ends, and the buffer reused after a large record.
+TEST(RecordLine, RecordsSmallAndLargeGiveTheSameLine)
+{
+    prelta::CRecordLine record;
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        for (const std::size_t size : {0, 400, 900, 950, 1000, 1024, 1100, 5000, 100, 70000, 10}) {
+            std::string text(size, 'x');
+            if (size > 2) text[size / 2] = '\n';
+            const std::string textWritten = size > 2 ? std::string(size / 2, 'x') + lineEnd +
+                                                           std::string(size - size / 2 - 1, 'x')
+                                                     : text;
+            EXPECT_EQ(Line(record, 1000000000, 3, "TAG", "d/e\\f.cpp", 9, text, lineEnd).substr(21),
+                      " WARN TAG f.cpp(line 9):  " + textWritten + lineEnd)
+                << size << " bytes of text";
+        }
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,18 @@ struct Origin {
     int record = -1;
 };
 
+// The time stamp of a line as a number that grows with it: exact seconds
+// within a day.
+long long StampValue(const std::string& line)
+{
+    const auto field = [&line](std::size_t at, std::size_t size) {
+        return std::atoll(line.substr(at, size).c_str());
+    };
+    // [YYYY-MM-DD HH:MM:SS]
+    const long long days = (field(1, 4) * 12 + field(6, 2)) * 31 + field(9, 2);
+    return ((days * 24 + field(12, 2)) * 60 + field(15, 2)) * 60 + field(18, 2);
+}
+
 // Reads the thread from the tag and the record from the line number.
 bool ParseOrigin(const std::string& line, Origin& origin)
 {
@@ -89,12 +102,21 @@ class StressTest : public TraceTest
 {
 protected:
     // Checks each line of one file and marks its record as seen; records of a
-    // thread must come in the order the thread traced them.
+    // thread must come in the order the thread traced them, and the time
+    // stamps of a file must not go back: each record takes the time when it
+    // holds the lock, in the order its line is written. (A clock set back by
+    // minutes or more, as at the end of daylight saving time, is let pass.)
     void CheckFile(const fs::path& file)
     {
+        constexpr long long kClockSetBack = 600;
+        long long lastStamp = -1;
         for (const std::string& line : ReadLines(file)) {
             Origin origin;
             ASSERT_TRUE(StartsWithTimestamp(line)) << file << ": " << line;
+            const long long stamp = StampValue(line);
+            EXPECT_FALSE(stamp < lastStamp && lastStamp - stamp < kClockSetBack)
+                << file << ": the time goes back at " << line;
+            lastStamp = stamp;
             ASSERT_TRUE(ParseOrigin(line, origin)) << file << ": " << line;
             EXPECT_TRUE(IsWritten(origin.record)) << "filtered record written: " << line;
             EXPECT_EQ(WithoutTimestamp(line), ExpectedBody(origin.thread, origin.record)) << file;
@@ -225,6 +247,49 @@ TEST_F(StressTest, SetOutFilePathBesideWritingThreads)
     }
     std::string firstMissing;
     EXPECT_EQ(CountMissing(firstMissing), 0) << "first missing: " << firstMissing;
+}
+
+// Four threads write as fast as they can from shortly before a second of the
+// wall clock begins until shortly after: whichever thread takes the lock
+// first writes first, and its stamp is never later than that of the records
+// after it in the file, though the threads made their records' other fields
+// before they waited for the lock. (Only the records around the new second
+// are written, to keep the files small.)
+TEST_F(StressTest, TimeStampsOfAFileDoNotGoBackAtANewSecond)
+{
+    using Clock = std::chrono::system_clock;
+    constexpr auto kAround = std::chrono::milliseconds(30);
+    CPreltaTrace* trace = Start();
+    const auto nextSecond =
+        std::chrono::ceil<std::chrono::seconds>(Clock::now() + kAround + kAround);
+    std::this_thread::sleep_until(nextSecond - kAround);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([trace, t, until = nextSecond + kAround] {
+            for (int i = 0; Clock::now() < until; ++i) {
+                trace->Traceout(1, TagOf(t), "C:\\src\\stress\\stress.cpp", i, "around a second");
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    CPreltaTrace::destroy();
+
+    std::set<std::string> stamps;
+    for (unsigned n = 0;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "trace_%X.txt", n);
+        const fs::path file = LogPath(name);
+        if (!fs::exists(file)) break;
+        long long last = -1;
+        for (const std::string& line : ReadLines(file)) {
+            ASSERT_TRUE(StartsWithTimestamp(line)) << file << ": " << line;
+            const long long stamp = StampValue(line);
+            ASSERT_GE(stamp, last) << file << ": the time goes back at " << line;
+            last = stamp;
+            stamps.insert(line.substr(0, kTimestampLength));
+        }
+    }
+    EXPECT_GE(stamps.size(), 2u) << "the records did not reach the new second";
 }
 
 }  // namespace
