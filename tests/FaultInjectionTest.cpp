@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "TraceTestSupport.h"
 
@@ -461,6 +463,57 @@ TEST_F(FaultTest, NextFileCannotBeCreated)
 
         EXPECT_EQ(StateOf(LogFolder()), obstructed);
         if (c.fullFileRemains) ExpectNumbered(LogPath("trace_0.txt"), 0, kMax);
+    }
+}
+
+// Children forked while 4 threads write records. fork() waits until no thread
+// is inside a trace call, so each child, whose only thread the forking one
+// is, finds the lock free and the object between two records: it moves to a
+// file of its own and traces there.
+TEST_F(FaultTest, ChildForkedWhileOtherThreadsTraceCanTrace)
+{
+    constexpr int kChildren = 100;
+    CPreltaTrace* trace = Start();
+    std::atomic<bool> writing{true};
+    std::atomic<int> written{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            while (writing) {
+                trace->Traceout(2, "W", "writer.cpp", t, "from a writer");
+                ++written;
+            }
+        });
+    }
+    while (written < 100) std::this_thread::yield();
+    std::vector<pid_t> children;
+    for (int i = 0; i < kChildren; ++i) {
+        const std::string ownFile = LogPath("child_" + std::to_string(i) + ".txt");
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(kHangLimitSeconds / 2);  // before the parent's
+            trace->SetOutFilePath(ownFile);
+            trace->Traceout(1, "CHILD", "child.cpp", i, "from child " + std::to_string(i));
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    int hung = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++hung;
+    }
+    writing = false;
+    for (std::thread& writer : writers) writer.join();
+    EXPECT_EQ(hung, 0) << "children that did not finish their trace calls";
+    for (int i = 0; i < kChildren; ++i) {
+        const std::vector<std::string> lines =
+            ReadLines(LogPath("child_" + std::to_string(i) + ".txt"));
+        ASSERT_EQ(lines.size(), 1u) << "child " << i;
+        EXPECT_EQ(WithoutTimestamp(lines[0]), "CRIT CHILD child.cpp(line " + std::to_string(i) +
+                                                  "):  from child " + std::to_string(i));
     }
 }
 

@@ -60,14 +60,17 @@ OutputFile OpenFile(const std::string& path, FileMode mode);
 bool WriteWhole(const OutputFile& file, const char* data, std::size_t size);
 void CloseFile(const OutputFile& file);
 
-// A recursive mutex of this process, or null when none can be created. An
-// unlock by a thread that does not hold it is ignored.
-void* CreateRecursiveMutex();
-void LockMutex(void* mutex);
-// Takes the mutex only if that needs no wait; true when taken.
-bool TryLockMutex(void* mutex);
-void UnlockMutex(void* mutex);
-void DestroyMutex(void* mutex);
+// A recursive mutex of this process. An unlock by a thread that does not
+// hold it is ignored. Each platform defines it (RecursiveMutexPosix.h,
+// RecursiveMutexWin32.h). On POSIX a fork() waits until the other threads have
+// left every mutex, so that the child finds each one free.
+struct RecursiveMutex;
+
+// A new mutex, or null when none can be created.
+RecursiveMutex* CreateRecursiveMutex();
+void LockMutex(RecursiveMutex& mutex);
+void UnlockMutex(RecursiveMutex& mutex);
+void DestroyMutex(RecursiveMutex* mutex);
 
 // The current calendar time, in whole seconds.
 std::time_t CurrentTime();

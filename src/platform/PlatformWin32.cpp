@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "IniText.h"
+#include "RecursiveMutexWin32.h"
 
 namespace prelta::platform {
 
@@ -173,44 +174,33 @@ bool OwnedByThisThread(CRITICAL_SECTION* section)
 
 }  // namespace
 
-// A critical section: owned by one thread at a time, entered again by its
-// owner, handed to a waiter on release, all within the process and without a
-// system call while there is no contention. Unlike a kernel mutex it spins
-// before it sleeps.
-void* CreateRecursiveMutex()
+RecursiveMutex* CreateRecursiveMutex()
 {
-    auto* section = new (std::nothrow) CRITICAL_SECTION;
-    if (section == nullptr) return nullptr;
-    if (!InitializeCriticalSectionAndSpinCount(section, kSpinCount)) {
-        delete section;
+    auto* mutex = new (std::nothrow) RecursiveMutex;
+    if (mutex == nullptr) return nullptr;
+    if (!InitializeCriticalSectionAndSpinCount(&mutex->section, kSpinCount)) {
+        delete mutex;
         return nullptr;
     }
-    return section;
+    return mutex;
 }
 
-void LockMutex(void* mutex)
+void LockMutex(RecursiveMutex& mutex)
 {
-    EnterCriticalSection(static_cast<CRITICAL_SECTION*>(mutex));
-}
-
-bool TryLockMutex(void* mutex)
-{
-    return TryEnterCriticalSection(static_cast<CRITICAL_SECTION*>(mutex)) != FALSE;
+    EnterCriticalSection(&mutex.section);
 }
 
 // An unlock by a thread that does not hold the lock changes nothing, as a
 // kernel mutex refuses it.
-void UnlockMutex(void* mutex)
+void UnlockMutex(RecursiveMutex& mutex)
 {
-    auto* section = static_cast<CRITICAL_SECTION*>(mutex);
-    if (OwnedByThisThread(section)) LeaveCriticalSection(section);
+    if (OwnedByThisThread(&mutex.section)) LeaveCriticalSection(&mutex.section);
 }
 
-void DestroyMutex(void* mutex)
+void DestroyMutex(RecursiveMutex* mutex)
 {
-    auto* section = static_cast<CRITICAL_SECTION*>(mutex);
-    DeleteCriticalSection(section);
-    delete section;
+    DeleteCriticalSection(&mutex->section);
+    delete mutex;
 }
 
 // The system clock as the seconds since 1970, without the C runtime's time(),
