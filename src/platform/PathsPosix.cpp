@@ -11,7 +11,7 @@
 namespace prelta::platform {
 
 const char kPathSeparators[] = "/\\";
-const char kOpenPathSeparators[] = "/\\";
+const char* const kOpenPathSeparators = kPathSeparators;
 const char kLineEnd[] = "\n";
 const char kPreferredSeparator = '/';
 

@@ -15,8 +15,8 @@ namespace prelta::platform {
 // on POSIX, so that Windows-style configured names and __FILE__ paths work.
 extern const char kPathSeparators[];
 // The characters that separate folders in a path the library opens: "\" and
-// "/" on Windows, which takes either; as kPathSeparators on POSIX.
-extern const char kOpenPathSeparators[];
+// "/" on Windows, which takes either; kPathSeparators itself on POSIX.
+extern const char* const kOpenPathSeparators;
 // The separator the library puts into the paths it builds.
 extern const char kPreferredSeparator;
 

@@ -17,7 +17,7 @@
 namespace prelta::platform {
 
 const char kPathSeparators[] = "\\";
-const char kOpenPathSeparators[] = "\\/";
+const char* const kOpenPathSeparators = "\\/";
 const char kLineEnd[] = "\r\n";
 const char kPreferredSeparator = '\\';
 
