@@ -2,6 +2,7 @@
 // executable, and the trace file's place in the user's application-data folder.
 #include <string>
 
+#include "NoThrow.h"
 #include "NumberText.h"
 #include "PreltaTrace.h"
 #include "StartupConfig.h"
@@ -51,24 +52,21 @@ prelta::StartupSettings prelta::ReadStartupSettings()
 }
 
 // Start-up never lets an exception reach the host. When it cannot finish
-// (memory ran out while reading or building the path) the object keeps the
-// default level and no path, and stays silent.
+// (memory ran out while reading or building the path, or the object could
+// not make its lock or its line buffer) the object keeps the default level
+// and no path, and stays silent.
 void CPreltaTrace::init()
 {
-    bool canOpen = false;
-    try {
-        const prelta::StartupSettings settings = prelta::ReadStartupSettings();
+    const bool started = !IsSilent() && prelta::RunsWithoutThrowing([&] {
+        prelta::StartupSettings settings = prelta::ReadStartupSettings();
         _traceLevel = settings.traceLevel;
-        _outFilePath = settings.outFilePath;
-        canOpen = settings.pathIsKnown;
-        if (canOpen) OpenFileAndTrunc();
-    } catch (...) {
-        _traceLevel = prelta::ParseDecimal(kDefaultTraceLevel);
-        _outFilePath.clear();
-        canOpen = false;
-    }
-    if (!canOpen) {
-        Silence();
-        OpenFileAndTrunc();  // sets the count; a silent object opens nothing
-    }
+        _outFilePath.swap(settings.outFilePath);
+        if (!settings.pathIsKnown) Silence();
+        OpenFileAndTrunc();
+    });
+    if (started) return;
+    _traceLevel = prelta::ParseDecimal(kDefaultTraceLevel);
+    _outFilePath.clear();
+    Silence();
+    OpenFileAndTrunc();  // sets the count; a silent object opens nothing
 }

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "FifoPosix.h"
 #include "TraceTestSupport.h"
 
 namespace {
@@ -272,6 +273,56 @@ TEST_F(FaultTest, RunInfoThatIsNotARegularFile)
         CPreltaTrace::destroy();
     }
     fs::remove(runInfo);
+}
+
+// A trace file that is a FIFO opens without waiting for a reader: without one
+// the open fails and the object is silent, with one the records go to it.
+TEST_F(FaultTest, TraceFileThatIsAFifo)
+{
+    const fs::path traceFile = LogPath("trace_0.txt");
+    ASSERT_EQ(mkfifo(traceFile.c_str(), 0600), 0);
+    CPreltaTrace* trace = Start();  // would wait here for ever
+    EXPECT_EQ(trace->GetOutFilePath(), traceFile.string());
+    trace->Traceout(1, "T", "f.cpp", 1, "nobody reads this");
+    EXPECT_EQ(RecordCount(trace), 0);
+    CPreltaTrace::destroy();
+    fs::remove(traceFile);
+
+    TestFifo fifo(traceFile);
+    ASSERT_TRUE(fifo.IsOpen());
+    TraceNumbered(Start(), 0, 2);
+    const std::string read = fifo.Drain();
+    EXPECT_EQ(WithoutTimestamp(read.substr(0, read.find('\n'))), NumberedLine(0));
+    EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), 2);
+}
+
+// The descriptor this process has open on file; -1 when there is none.
+int DescriptorOf(const fs::path& file)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        if (fs::read_symlink(entry.path(), error) == file)
+            return std::stoi(entry.path().filename());
+    }
+    return -1;
+}
+
+// A close that fails silences the object: here the host closed the trace
+// file's descriptor behind the library's back, so that closing it for
+// SetOutFilePath fails. The object then opens nothing more.
+TEST_F(FaultTest, FailedCloseSilences)
+{
+    CPreltaTrace* trace = Start();
+    TraceNumbered(trace, 0, 1);
+    const int descriptor = DescriptorOf(LogPath("trace_0.txt"));
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(close(descriptor), 0);
+
+    const std::string moved = LogPath("moved_0.txt");
+    trace->SetOutFilePath(moved);
+    EXPECT_EQ(trace->GetOutFilePath(), moved);
+    ExpectSilent(trace, LogFolder());
+    EXPECT_FALSE(fs::exists(moved));
 }
 
 // A destroy() that comes while another thread's instance() is still starting

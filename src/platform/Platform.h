@@ -53,12 +53,15 @@ struct OutputFile {
 
 // Opens path for writing, creating it when missing: emptied (kTruncate), or
 // written at its end at every write (kAppend). A closed file when it cannot be
-// opened.
+// opened. Never waits for a reader: a FIFO or a device that has none cannot be
+// opened. Neither this nor CloseFile is cut short by a thread's cancellation,
+// so a file is either open or not.
 OutputFile OpenFile(const std::string& path, FileMode mode);
 // Writes all of data, resuming short and interrupted writes; false when the
-// system fails a write.
+// system fails a write. A write that has to wait (a full pipe) waits.
 bool WriteWhole(const OutputFile& file, const char* data, std::size_t size);
-void CloseFile(const OutputFile& file);
+// Closes the file; false when the system reports that the close failed.
+bool CloseFile(const OutputFile& file);
 
 // A recursive mutex of this process. An unlock by a thread that does not
 // hold it is ignored. Each platform defines it (RecursiveMutexPosix.h,
