@@ -42,11 +42,13 @@ prelta::StartupSettings prelta::ReadStartupSettings()
     // folders dropped; a bare name stays relative to the current folder.
     const std::size_t nameStart = FileNameStart(settings.outFilePath);
     if (nameStart > 0) {
-        std::string appData;
-        settings.pathIsKnown = platform::AppDataFolder(appData);
         const char separator = platform::kPreferredSeparator;
-        settings.outFilePath = appData + separator + "Corvane" + separator + "Tessivo" + separator +
-                               "Log" + separator + settings.outFilePath.substr(nameStart);
+        const std::string logFolder =
+            std::string(1, separator) + "Corvane" + separator + "Tessivo" + separator + "Log";
+        std::string appData;
+        settings.pathIsKnown = platform::AppDataFolder(appData, logFolder.size());
+        settings.outFilePath =
+            appData + logFolder + separator + settings.outFilePath.substr(nameStart);
     }
     return settings;
 }

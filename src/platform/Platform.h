@@ -34,9 +34,10 @@ extern const char kLineEnd[];
 bool ExecutableFolder(std::string& folder);
 
 // The current user's application-data folder, without a trailing separator,
-// as a path the system's narrow calls open. False when it cannot be had or
-// given such a form.
-bool AppDataFolder(std::string& folder);
+// as a path the system's narrow calls open, also with foldersBelow more
+// characters of folders built on it (separators included) and a file in the
+// deepest of them. False when it cannot be had or given such a form.
+bool AppDataFolder(std::string& folder, std::size_t foldersBelow);
 
 // The value of key in section of the initialisation file at iniPath, at most
 // 259 characters, or defaultValue when the file, section or key is missing. A

@@ -87,20 +87,24 @@ std::wstring ShortForm(const std::wstring& folder)
     return buffer.substr(0, length);
 }
 
-// wide as a folder path that the narrow calls take, when it has one.
-bool NarrowFolderText(const std::wstring& wide, std::string& narrow)
+// wide as a folder path that the narrow calls take, with foldersBelow more
+// characters of folders built on it: the ANSI text, when the code page spells
+// it and the deepest folder fits. The limit counts characters, as Windows
+// does, not the bytes of the ANSI text.
+bool NarrowFolderText(const std::wstring& wide, std::size_t foldersBelow, std::string& narrow)
 {
-    return ExactAnsiText(wide, narrow) && narrow.size() <= kLongestNarrowFolder;
+    return wide.size() + foldersBelow <= kLongestNarrowFolder && ExactAnsiText(wide, narrow);
 }
 
 // A narrow path that names folder itself, for the narrow calls and for the
-// host: the ANSI text where the code page spells it and it is short enough,
-// otherwise the short form's. False when neither exists; a path that might
-// name another folder is never given.
-bool NarrowFolder(const std::wstring& folder, std::string& narrow)
+// host: the ANSI text where the code page spells it and the folders built on
+// it fit, otherwise the short form's. False when neither exists; a path that
+// might name another folder is never given.
+bool NarrowFolder(const std::wstring& folder, std::size_t foldersBelow, std::string& narrow)
 {
     std::string text;
-    if (!NarrowFolderText(folder, text) && !NarrowFolderText(ShortForm(folder), text)) {
+    if (!NarrowFolderText(folder, foldersBelow, text) &&
+        !NarrowFolderText(ShortForm(folder), foldersBelow, text)) {
         return false;
     }
     narrow = text;
@@ -115,15 +119,15 @@ bool ExecutableFolder(std::string& folder)
     if (!ExecutablePath(executable)) return false;
     const std::size_t separator = executable.rfind(L'\\');
     if (separator == std::wstring::npos) return false;
-    return NarrowFolder(executable.substr(0, separator), folder);
+    return NarrowFolder(executable.substr(0, separator), 0, folder);
 }
 
-bool AppDataFolder(std::string& folder)
+bool AppDataFolder(std::string& folder, std::size_t foldersBelow)
 {
     wchar_t path[kBufferSize] = {};
     if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_APPDATA, FALSE)) return false;
     path[kBufferSize - 1] = L'\0';
-    return NarrowFolder(path, folder);
+    return NarrowFolder(path, foldersBelow, folder);
 }
 
 namespace {
