@@ -9,7 +9,7 @@ namespace prelta {
 
 // Runs work; true when it returned, false when it threw.
 template <typename Work>
-bool RunsWithoutThrowing(Work&& work)
+PRELTA_CATCHES_THREAD_CANCELLATION bool RunsWithoutThrowing(Work&& work)
 {
     try {
         work();
@@ -23,7 +23,7 @@ bool RunsWithoutThrowing(Work&& work)
 
 // work's result, or fallback when it threw.
 template <typename Result, typename Work>
-Result ResultOrFallback(Result fallback, Work&& work)
+PRELTA_CATCHES_THREAD_CANCELLATION Result ResultOrFallback(Result fallback, Work&& work)
 {
     try {
         return work();

@@ -6,6 +6,11 @@
 // runtime of both platforms (libstdc++, also under MinGW-w64) names it.
 #include <cxxabi.h>
 
+// Marks a function that catches ThreadCancellation. The unwind carries no
+// object, so the catch binds its reference to null, as the runtime means it
+// to; the undefined-behaviour sanitizer would report that.
+#define PRELTA_CATCHES_THREAD_CANCELLATION __attribute__((no_sanitize_undefined))
+
 namespace prelta::platform {
 
 using ThreadCancellation = abi::__forced_unwind;
