@@ -8,7 +8,7 @@ A sample is marked by an HTML comment on the line before its fenced block:
 All blocks of one NAME form a scenario, run in the order of the documents
 (README.md first, then docs/ by file name) in a folder of its own that looks
 like a checkout of this repository (its top-level entries linked, and build/
-or build-windows/ the build under test), with a fresh home folder in which
+and build-demo/, or build-windows/, the build under test), with a fresh home folder in which
 the build under test is already installed, in ~/preltatrace on Linux and in
 ~/preltatrace-windows for the Windows samples. The options:
 
@@ -196,13 +196,15 @@ def check(source):
 
 
 def link_checkout(source, build, folder, windows):
-    """A folder that looks like a checkout: the source's entries linked, the build as build/."""
+    """A folder that looks like a checkout: the source's entries linked, and the build."""
     os.makedirs(folder)
     for name in os.listdir(source):
         if name.startswith("build") or name == ".git":
             continue
         os.symlink(os.path.join(source, name), os.path.join(folder, name))
-    os.symlink(build, os.path.join(folder, "build-windows" if windows else "build"))
+    # (The demo's build folder holds the same library as the Linux build.)
+    for name in ["build-windows"] if windows else ["build", "build-demo"]:
+        os.symlink(build, os.path.join(folder, name))
 
 
 def write_file(folder, path, text):
@@ -228,17 +230,23 @@ def compare_output(block, printed):
                    "shown:\n  " + "\n  ".join(expected) + "\nprinted:\n  " + "\n  ".join(got))
 
 
+def batch_file(folder, name, commands):
+    """A batch file that stops at the first command that fails, as bash -e does.
+    (Wine's cmd /c would see the quotes of a command given as an argument escaped.)"""
+    lines = ["@echo off"]
+    for command in commands.splitlines():
+        if command.strip():
+            # (A program that cannot start leaves a negative errorlevel.)
+            lines += [command, "@if %errorlevel% neq 0 exit /b 1"]
+    with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\r\n") as file:
+        file.write("\n".join(lines) + "\n")
+    return ["wine", "cmd", "/c", name]
+
+
 def run_block(block, folder, environment):
     if block.language in ("bat", "cmd"):
-        # A batch file that stops at the first command that fails, as bash -e does.
-        lines = ["@echo off"]
-        for line in block.text.splitlines():
-            if line.strip():
-                lines += [line, "@if errorlevel 1 exit /b 1"]
         name = "doc-sample-" + re.sub(r"\W", "-", block.where) + ".cmd"
-        with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\r\n") as file:
-            file.write("\n".join(lines) + "\n")
-        return run_command(["wine", "cmd", "/c", name], block, folder, environment)
+        return run_command(batch_file(folder, name, block.text), block, folder, environment)
     return run_command(["bash", "-e", "-o", "pipefail", "-c", block.text], block, folder,
                        environment)
 
@@ -292,6 +300,11 @@ def run(arguments):
     environment = environment_for(work, home, arguments.wine_run if scenario.windows else None)
     environment["PRELTATRACE_SOURCE_DIR"] = arguments.source
 
+    if scenario.windows:
+        # A fresh account: no trace folder in the Wine prefix's application-data folder.
+        fresh = 'if exist "%APPDATA%\\Corvane" rmdir /s /q "%APPDATA%\\Corvane"'
+        subprocess.run(batch_file(folder, "doc-fresh-account.cmd", fresh), cwd=folder,
+                       env=environment, check=True)
     prefix = os.path.join(home, "preltatrace-windows" if scenario.windows else "preltatrace")
     subprocess.run(["cmake", "--install", arguments.build, "--prefix", prefix], check=True,
                    stdout=subprocess.DEVNULL)
