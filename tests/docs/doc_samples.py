@@ -26,7 +26,8 @@ the build under test is already installed, in ~/preltatrace on Linux and in
     windows       the scenario is run by the Windows build, under Wine: the
                   command wine runs programs in that build's Wine prefix
     uses=OTHER    the files of scenario OTHER are written first (a scenario
-                  with files alone is run only as part of those that use it)
+                  with files alone is run only as part of those that use it);
+                  uses=OTHER:PATH writes only the file PATH of OTHER
     needs=PROGRAM the scenario is skipped when PROGRAM is not installed
                   (a failure with CI=true)
 
@@ -163,12 +164,12 @@ def parse(source):
                     unmarked.append(f"{where} ({language})")
             else:
                 index += 1
-    used = {other for scenario in scenarios.values() for other in scenario.uses}
+    used = {use.partition(":")[0] for scenario in scenarios.values() for use in scenario.uses}
     for scenario in scenarios.values():
         scenario.runs = any(block.kind == "run" for block in scenario.blocks)
         if not scenario.runs and scenario.name not in used:
             raise DocError(f"scenario {scenario.name}: no block is run, and no scenario uses it")
-        for other in scenario.uses:
+        for other in (use.partition(":")[0] for use in scenario.uses):
             if other not in scenarios:
                 raise DocError(f"scenario {scenario.name}: uses unknown scenario {other}")
     return scenarios, unmarked
@@ -308,10 +309,12 @@ def run(arguments):
     prefix = os.path.join(home, "preltatrace-windows" if scenario.windows else "preltatrace")
     subprocess.run(["cmake", "--install", arguments.build, "--prefix", prefix], check=True,
                    stdout=subprocess.DEVNULL)
-    for other in scenario.uses:
+    for use in scenario.uses:
+        other, _, only = use.partition(":")
         for block in scenarios[other].blocks:
-            if block.kind == "file":
-                write_file(folder, block.options["file"][0], block.text)
+            path = block.options["file"][0] if block.kind == "file" else None
+            if path and only in ("", path):
+                write_file(folder, path, block.text)
 
     os.environ["HOME"] = home  # for ~ in file= paths
     setups = [block for block in scenario.blocks if block.kind == "setup"]
