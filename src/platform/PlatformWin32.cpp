@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "IniText.h"
+#include "NarrowFolderWin32.h"
 #include "RecursiveMutexWin32.h"
 
 namespace prelta::platform {
@@ -96,10 +97,11 @@ bool NarrowFolderText(const std::wstring& wide, std::size_t foldersBelow, std::s
     return wide.size() + foldersBelow <= kLongestNarrowFolder && ExactAnsiText(wide, narrow);
 }
 
-// A narrow path that names folder itself, for the narrow calls and for the
-// host: the ANSI text where the code page spells it and the folders built on
-// it fit, otherwise the short form's. False when neither exists; a path that
-// might name another folder is never given.
+}  // namespace
+
+// The ANSI text where the code page spells the folder and the folders built on
+// it fit, otherwise the short form's; never a path that might name another
+// folder.
 bool NarrowFolder(const std::wstring& folder, std::size_t foldersBelow, std::string& narrow)
 {
     std::string text;
@@ -110,8 +112,6 @@ bool NarrowFolder(const std::wstring& folder, std::size_t foldersBelow, std::str
     narrow = text;
     return true;
 }
-
-}  // namespace
 
 bool ExecutableFolder(std::string& folder)
 {
