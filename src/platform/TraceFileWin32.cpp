@@ -34,7 +34,7 @@ int OpenRuntimeFile(const std::string& path, FileMode mode)
 // past the runtime's locking and buffering. An appending file's handle may
 // only append, so that each WriteFile lands at the file's current end in the
 // same call: the runtime's append mode moves the file pointer first, a second
-// call, which under Wine costs several times the write itself.
+// call, and a much dearer write under Wine (docs/performance.md).
 OutputFile OpenFile(const std::string& path, FileMode mode)
 {
     OutputFile file;
