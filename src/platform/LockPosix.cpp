@@ -73,7 +73,6 @@ __attribute__((noinline)) void TakeContended(std::atomic<int>& state)
 struct LiveLocks {
     pthread_mutex_t guard = PTHREAD_MUTEX_INITIALIZER;
     RecursiveMutex* first = nullptr;
-    bool forkHandlersRegistered = false;
 };
 
 LiveLocks liveLocks;
@@ -95,23 +94,26 @@ void ReleaseAllAfterFork()
     pthread_mutex_unlock(&liveLocks.guard);
 }
 
+// Registered once, when the first lock is made, and not under the guard: a
+// fork() holds the C library's handler list while the handlers take the guard.
+bool ForkHandlersRegistered()
+{
+    static const bool registered =
+        pthread_atfork(TakeAllBeforeFork, ReleaseAllAfterFork, ReleaseAllAfterFork) == 0;
+    return registered;
+}
+
 // Adds lock to the live locks; false when the fork handlers cannot be
 // registered, so that no lock a fork could leave held is ever made.
 bool AddLiveLock(RecursiveMutex* lock)
 {
+    if (!ForkHandlersRegistered()) return false;
     pthread_mutex_lock(&liveLocks.guard);
-    if (!liveLocks.forkHandlersRegistered) {
-        liveLocks.forkHandlersRegistered =
-            pthread_atfork(TakeAllBeforeFork, ReleaseAllAfterFork, ReleaseAllAfterFork) == 0;
-    }
-    const bool added = liveLocks.forkHandlersRegistered;
-    if (added) {
-        lock->next = liveLocks.first;
-        if (lock->next != nullptr) lock->next->previous = lock;
-        liveLocks.first = lock;
-    }
+    lock->next = liveLocks.first;
+    if (lock->next != nullptr) lock->next->previous = lock;
+    liveLocks.first = lock;
     pthread_mutex_unlock(&liveLocks.guard);
-    return added;
+    return true;
 }
 
 void RemoveLiveLock(RecursiveMutex* lock)
