@@ -10,7 +10,8 @@
  * prelta_destroy reach the object through CPreltaTrace::instance, so they
  * create it when there is none. A null pointer where a string is expected
  * counts as an empty string. Nothing is reported to the host, no function
- * lets a C++ exception out, and nothing is allocated that the host frees.
+ * lets a C++ exception out, and nothing is allocated that the host frees. A
+ * thread cancelled inside a call (pthread_cancel) unwinds on through.
  *
  * Levels: 1 CRIT, 2 ERRO, 3 WARN, 4 INFO; a record is written when its level
  * is not 0 and not above the configured level. */
@@ -61,8 +62,8 @@ PRELTATRACE_API void prelta_set_out_file_path(const char* path);
  *     PRELTA_C_WARN("CORE", "queue empty");
  *
  * The level is evaluated once; the tag and text only when the record passes
- * the trace level, and a record the level drops makes no trace call. Each
- * macro is one statement. */
+ * the trace level. For a record the level drops, the macro calls
+ * prelta_get_trace_level() and nothing else. Each macro is one statement. */
 #define PRELTA_C_TRACE(level, tag, text)                                           \
   do {                                                                             \
     const int preltaTraceLevel_ = (level);                                         \
