@@ -8,7 +8,7 @@
 #   bench    python3 for the benchmark table (with the test group's libraries)
 #   windows  the MinGW-w64 cross compilers and Wine (wine64 runs the 64-bit programs, wine32
 #            of the i386 architecture the 32-bit ones); clang-cl, lld-link and llvm-dlltool
-#            for a host of the MSVC ABI
+#            for a host of the MSVC ABI; unzip for the release zips
 set -euo pipefail
 
 packages=()
@@ -21,7 +21,8 @@ while [ $# -gt 0 ]; do
     test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3 lnav rsyslog lintian dpkg-dev); want_clang_runtime=1 ;;
     bench) packages+=(python3) ;;
     windows)
-      packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 clang)
+      packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 clang
+                 unzip)
       want_llvm_tools=1 want_i386=1 ;;
     --) shift; packages+=("$@"); break ;;
     *) echo "deps.sh: unknown group $1" >&2; exit 2 ;;
