@@ -23,6 +23,8 @@ add_custom_command(OUTPUT ${PRELTATRACE_MSVC_IMPORT_LIBRARY}
           -d ${PROJECT_SOURCE_DIR}/src/PreltaTrace.def -l ${PRELTATRACE_MSVC_IMPORT_LIBRARY}
   DEPENDS ${PROJECT_SOURCE_DIR}/src/PreltaTrace.def
   COMMENT "Making the MSVC import library PreltaTrace.lib")
-add_custom_target(PreltaTraceMsvcImportLibrary ALL DEPENDS ${PRELTATRACE_MSVC_IMPORT_LIBRARY})
+add_custom_target(PreltaTraceMsvcImportLibrary DEPENDS ${PRELTATRACE_MSVC_IMPORT_LIBRARY})
+# Whatever builds the DLL (also --target PreltaTrace) makes its .lib too.
+add_dependencies(PreltaTrace PreltaTraceMsvcImportLibrary)
 install(FILES ${PRELTATRACE_MSVC_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR}
   COMPONENT development)

@@ -27,16 +27,24 @@ build_and_pack() {
        -exec cp {} dist/ \;
 }
 
-# The Wine run script of a build folder of that bitness, the test suite's
-# when it has one, so that its prefix is reused.
-wine_run_for() {
-  local suite=$1 release=$2
-  if [ -x "$suite/wine/run" ]; then echo "$suite/wine/run"; else echo "$release/wine/run"; fi
+# Holds the checkout's Wine prefix, as a test run does, while a zip is
+# checked: its programs share the prefix's application-data folder with the
+# test suites, and its server stays up between them.
+wine_hold=()
+hold_wine() {
+  local run=$1
+  wine_hold=("$run" "$(sed -n "s/^wine_dir='\(.*\)'$/\1/p" "$run")" "$PWD/scripts/package.sh")
+  sh cmake/WineTestRun.sh start "${wine_hold[@]}"
 }
+release_wine() {
+  [ ${#wine_hold[@]} -eq 0 ] || sh cmake/WineTestRun.sh stop "${wine_hold[@]}"
+  wine_hold=()
+}
+trap release_wine EXIT
 
 # Makes and checks the zip of one bitness, or says why it cannot.
 windows_zip() {
-  local bits=$1 toolchain=$2 compiler=$3 loader=$4 packages=$5 suite=$6
+  local bits=$1 toolchain=$2 compiler=$3 loader=$4 packages=$5
   local folder="build-release-win$bits"
   if ! command -v "$compiler" >/dev/null || [ ! -x "$loader" ]; then
     echo "win$bits zip: missing $packages"
@@ -48,9 +56,11 @@ windows_zip() {
     return 0
   fi
   build_and_pack "$folder" --toolchain "cmake/$toolchain"
+  hold_wine "$PWD/$folder/wine/run"
   cmake -DZIP="dist/PreltaTrace-$version-win$bits.zip" -DVERSION="$version" -DBITS="$bits" \
-        -DSOURCE_DIR="$PWD" -DWORK_DIR="$PWD/$folder/check" \
-        -DWINE="$PWD/$(wine_run_for "$suite" "$folder")" -P tests/package/CheckWindowsZip.cmake
+        -DSOURCE_DIR="$PWD" -DWORK_DIR="$PWD/$folder/check" -DWINE="$PWD/$folder/wine/run" \
+        -P tests/package/CheckWindowsZip.cmake
+  release_wine
 }
 
 rm -rf dist
@@ -62,9 +72,9 @@ cmake -DPACKAGE_DIR="$PWD/dist" -DVERSION="$version" -DSOURCE_DIR="$PWD" \
       -DWORK_DIR="$PWD/build-release-linux/check" -P tests/package/CheckDebianPackages.cmake
 
 windows_zip 64 mingw-w64-x86_64.cmake x86_64-w64-mingw32-g++-posix /usr/lib/wine/wine64 \
-  "g++-mingw-w64-x86-64-posix wine64" build-windows
+  "g++-mingw-w64-x86-64-posix wine64"
 windows_zip 32 mingw-w64-i686.cmake i686-w64-mingw32-g++-posix /usr/lib/wine/wine \
-  "g++-mingw-w64-i686-posix wine32:i386" build-windows32
+  "g++-mingw-w64-i686-posix wine32:i386"
 
 echo "Packages in dist/:"
 ls -l dist

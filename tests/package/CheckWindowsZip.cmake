@@ -10,7 +10,8 @@
 #   BITS        64 or 32
 #   SOURCE_DIR  this repository (toolchain files, host sources)
 #   WORK_DIR    a scratch folder, emptied first
-#   WINE        the script that runs a Windows program under Wine
+#   WINE        the script that runs a Windows program under Wine, in a prefix
+#               the caller holds (cmake/WineTestRun.sh start)
 cmake_minimum_required(VERSION 3.21)
 include(${CMAKE_CURRENT_LIST_DIR}/../install/HostChecks.cmake)
 
@@ -141,12 +142,8 @@ if(NOT run_output MATCHES "S_PUB32[^\n]*`_?prelta_instance`")
 endif()
 message(STATUS "PDB: ${dll_guid} age ${dll_age}, publics readable")
 
-# Every Windows program of this check runs in one Wine prefix, whose server
-# stays up between them (a program that starts just as the server leaves
-# fails with "recvmsg: Connection reset by peer").
-# (The server outlives this command, so it gets none of its output streams,
-# which execute_process would wait for.)
-execute_process(COMMAND sh -c "\"${WINE}\" wineserver -p30 </dev/null >/dev/null 2>&1")
+# The caller holds the Wine prefix for this check (cmake/WineTestRun.sh), so
+# its server stays up between the programs.
 set(ENV{WINEDEBUG} -all)
 
 # The version resource, read the way Windows Installer reads it.
