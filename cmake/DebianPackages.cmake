@@ -17,7 +17,9 @@ set(CPACK_GENERATOR DEB)
 # it is CPack's own default; each package here has a summary line of its own.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CPACK_PACKAGE_NAME} built using CMake")
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime development)
+# Every install component becomes a package; one that is not named here
+# gets CPack's name preltatrace-<component>, and no copyright file, which
+# lintian reports as an error.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${PRELTATRACE_DEBIAN_RELEASE})

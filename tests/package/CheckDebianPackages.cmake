@@ -3,8 +3,9 @@
 # its SONAME in the multiarch folder, and a host builds against them through
 # pkg-config and through find_package, and runs.
 # Run with cmake -P and:
-#   PACKAGE_DIR  the folder with libpreltatrace1_<VERSION>-1_<arch>.deb and
-#                libpreltatrace-dev_<VERSION>-1_<arch>.deb
+#   PACKAGE_DIR  the folder with libpreltatrace1_<VERSION>-1_<arch>.deb,
+#                libpreltatrace-dev_<VERSION>-1_<arch>.deb and no other .deb
+#                but those of other install components
 #   VERSION      the project version, MAJOR.MINOR.PATCH
 #   SOURCE_DIR   this repository (the host sources)
 #   WORK_DIR     a scratch folder, emptied first
@@ -19,8 +20,10 @@ string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 set(runtime ${PACKAGE_DIR}/libpreltatrace${major}_${VERSION}-1_${arch}.deb)
 set(development ${PACKAGE_DIR}/libpreltatrace-dev_${VERSION}-1_${arch}.deb)
 
+# Every package made, also one of an install component added later.
+file(GLOB packages ${PACKAGE_DIR}/*.deb)
 find_program(LINTIAN lintian REQUIRED)
-run(${LINTIAN} --fail-on error ${runtime} ${development})
+run(${LINTIAN} --fail-on error ${packages})
 message(STATUS "lintian: no errors\n${run_output}")
 
 # The packages' names and dependencies as Debian gives a shared library.
