@@ -3,6 +3,8 @@
 #   libpreltatrace1     the library with its SONAME link (component runtime)
 #   libpreltatrace-dev  headers, the unversioned link, the CMake and
 #                       pkg-config files (component development)
+#   preltatrace-check   the check tool (component check), apart from the
+#                       library so that two library versions can be installed
 # Each carries the copyright file and the compressed changelog Debian asks
 # for in /usr/share/doc/<package>/.
 set(PRELTATRACE_DEBIAN_MAINTAINER "${PRELTATRACE_VENDOR} <preltatrace@corvane.com>"
@@ -11,6 +13,11 @@ set(PRELTATRACE_DEBIAN_RELEASE 1)
 set(PRELTATRACE_DEBIAN_VERSION "${PROJECT_VERSION}-${PRELTATRACE_DEBIAN_RELEASE}")
 set(PRELTATRACE_DEBIAN_RUNTIME libpreltatrace${PROJECT_VERSION_MAJOR})
 set(PRELTATRACE_DEBIAN_DEVELOPMENT libpreltatrace-dev)
+set(PRELTATRACE_DEBIAN_CHECK preltatrace-check)
+set(PRELTATRACE_DEBIAN_COMPONENTS runtime development)
+if(TARGET preltatrace-check)
+  list(APPEND PRELTATRACE_DEBIAN_COMPONENTS check)
+endif()
 
 set(CPACK_GENERATOR DEB)
 # CPack puts the project's summary before each package's description unless
@@ -55,6 +62,16 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
 ${PRELTATRACE_DEBIAN_ABOUT}
 This package holds the headers, the CMake package and the pkg-config file.")
 
+set(CPACK_DEBIAN_CHECK_PACKAGE_NAME ${PRELTATRACE_DEBIAN_CHECK})
+set(CPACK_DEBIAN_CHECK_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_CHECK_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_CHECK_DESCRIPTION
+  "trace library: says where a program's trace goes and why nothing is written
+${PRELTATRACE_DEBIAN_ABOUT}
+This package holds preltatrace-check, which reports for a program which
+RunInfo.ini it reads, the level and trace file that gives, and what keeps
+records from being written.")
+
 # The changelog's date is the build's, or SOURCE_DATE_EPOCH's when it is set.
 string(TIMESTAMP PRELTATRACE_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(debian_doc ${CMAKE_CURRENT_BINARY_DIR}/debian)
@@ -67,7 +84,7 @@ string(REGEX REPLACE "\n([^\n])" "\n \\1" licence "${licence}")
 file(APPEND ${debian_doc}/copyright " ${licence}")
 find_program(PRELTATRACE_GZIP gzip REQUIRED)
 execute_process(COMMAND ${PRELTATRACE_GZIP} -9nf ${debian_doc}/changelog COMMAND_ERROR_IS_FATAL ANY)
-foreach(component runtime development)
+foreach(component ${PRELTATRACE_DEBIAN_COMPONENTS})
   string(TOUPPER ${component} upper)
   set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PRELTATRACE_DEBIAN_${upper}})
   install(FILES ${debian_doc}/copyright DESTINATION ${doc_dir} COMPONENT ${component})

@@ -1,10 +1,11 @@
 # What `cmake --install` puts into a prefix for hosts: the shared library
 # (with its import libraries and its symbols apart on Windows), the public
-# headers in their own folder, a CMake package for find_package and a
-# pkg-config file. The object library PreltaTraceCore is internal and is not
-# installed. Each file belongs to the component "runtime" (what a program
-# that uses the library needs) or "development" (what building a host
-# needs), the two Debian packages.
+# headers in their own folder, a CMake package for find_package, a
+# pkg-config file, and the preltatrace-check tool (beside the DLL on
+# Windows). The object library PreltaTraceCore is internal and is not
+# installed. Each file belongs to one component, and each component is a
+# Debian package: "runtime" (what a program that uses the library needs),
+# "development" (what building a host needs) and "check" (the tool).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -20,6 +21,9 @@ install(TARGETS PreltaTrace EXPORT PreltaTraceTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
     NAMELINK_COMPONENT development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+if(TARGET preltatrace-check)
+  install(TARGETS preltatrace-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT check)
+endif()
 install(FILES
   include/PreltaTrace.h
   include/PreltaTraceC.h

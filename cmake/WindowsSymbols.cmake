@@ -25,3 +25,12 @@ install(CODE "
                   COMMAND_ERROR_IS_FATAL ANY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${debug}\")
 " COMPONENT runtime)
+if(TARGET preltatrace-check)
+  # The check tool is built from the same objects, so it has their DWARF
+  # too; it ships stripped, and its symbols are not kept.
+  install(CODE "
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --strip-all
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/preltatrace-check.exe\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  " COMPONENT check)
+endif()

@@ -2,6 +2,7 @@
 // executable, and the trace file's place in the user's application-data folder.
 #include <string>
 
+#include "IniText.h"
 #include "NumberText.h"
 #include "PreltaTrace.h"
 #include "StartupConfig.h"
@@ -10,6 +11,8 @@
 #include "platform/Platform.h"
 
 namespace platform = prelta::platform;
+using prelta::RunInfoFile;
+using prelta::StartupSettings;
 
 namespace {
 
@@ -17,29 +20,39 @@ const char kSection[] = "TraceSet";
 const char kDefaultTraceLevel[] = "3";
 const char kDefaultTracePath[] = "Log\\trace_0.txt";
 
-// RunInfo.ini beside the host executable; empty when that folder is unknown,
-// so that the lookup finds nothing and the defaults apply.
-std::string RunInfoPath()
+// What RunInfo.ini is to start-up, from what is at its path.
+RunInfoFile StateOf(const platform::PathFacts& facts)
 {
-    std::string folder;
-    if (!platform::ExecutableFolder(folder)) return std::string();
-    return folder + platform::kPreferredSeparator + "RunInfo.ini";
+    switch (facts.kind) {
+        case platform::PathKind::kNothing:
+            return RunInfoFile::kMissing;
+        case platform::PathKind::kFile:
+            return facts.size > prelta::kMaxIniFileSize ? RunInfoFile::kTooLarge
+                                                        : RunInfoFile::kRead;
+        default:
+            return RunInfoFile::kNotAFile;
+    }
 }
 
-}  // namespace
-
-prelta::StartupSettings prelta::ReadStartupSettings()
+// The settings that the RunInfo.ini at runInfo gives; an empty path names no
+// file, so that the lookup finds nothing and the defaults apply.
+StartupSettings ReadFrom(const std::string& runInfo)
 {
-    const std::string runInfo = RunInfoPath();
     StartupSettings settings;
-    settings.traceLevel =
-        ParseDecimal(platform::ReadIniString(runInfo, kSection, "TraceLevel", kDefaultTraceLevel));
-    settings.outFilePath =
+    settings.runInfoPath = runInfo;
+    const platform::PathFacts facts = platform::LookAtPath(runInfo);
+    settings.runInfoFile = StateOf(facts);
+    settings.runInfoSize = facts.size;
+    settings.traceLevelValue =
+        platform::ReadIniString(runInfo, kSection, "TraceLevel", kDefaultTraceLevel);
+    settings.tracePathValue =
         platform::ReadIniString(runInfo, kSection, "TracePath", kDefaultTracePath);
+    settings.traceLevel = prelta::ParseDecimal(settings.traceLevelValue);
+    settings.outFilePath = settings.tracePathValue;
 
     // A name with folders is moved into the trace folder's Log folder, its own
     // folders dropped; a bare name stays relative to the current folder.
-    const std::size_t nameStart = FileNameStart(settings.outFilePath);
+    const std::size_t nameStart = prelta::FileNameStart(settings.outFilePath);
     if (nameStart > 0) {
         std::string appData;
         settings.pathIsKnown = platform::AppDataFolder(appData);
@@ -48,6 +61,20 @@ prelta::StartupSettings prelta::ReadStartupSettings()
                                "Log" + separator + settings.outFilePath.substr(nameStart);
     }
     return settings;
+}
+
+}  // namespace
+
+prelta::StartupSettings prelta::ReadStartupSettings(const std::string& executableFolder)
+{
+    return ReadFrom(executableFolder + platform::kPreferredSeparator + "RunInfo.ini");
+}
+
+prelta::StartupSettings prelta::ReadStartupSettings()
+{
+    std::string folder;
+    if (!platform::ExecutableFolder(folder)) return ReadFrom(std::string());
+    return ReadStartupSettings(folder);
 }
 
 // Start-up never lets an exception reach the host. When it cannot finish

@@ -1,5 +1,6 @@
 # What the tests of installed and packaged libraries share: running
-# commands, the export list, the .def file and the host of the MSVC ABI.
+# commands, the export list, the .def file, the host of the MSVC ABI and
+# preltatrace-check.
 # Included by ConsumeInstalled.cmake and by the package checks.
 
 function(run)
@@ -143,3 +144,12 @@ function(build_and_run_msvc_abi_host)
   message(STATUS "MSVC-ABI host: 2 lines as expected in ${build}/msvc_host_trace.txt")
 endfunction()
 
+# The installed preltatrace-check, run on a host that has just written its
+# trace file, says that the host writes and exits 0.
+function(expect_check_says_written)
+  run(${ARGN})
+  if(NOT run_output MATCHES "result: the host writes levels 1 to 3")
+    message(FATAL_ERROR "preltatrace-check said:\n${run_output}")
+  endif()
+  message(STATUS "preltatrace-check: the host writes")
+endfunction()

@@ -1,10 +1,12 @@
 # Checks the Debian packages as a Debian user gets them: lintian finds no
 # error; unpacked with dpkg -x into a scratch root they hold the library with
-# its SONAME in the multiarch folder, and a host builds against them through
-# pkg-config and through find_package, and runs.
+# its SONAME in the multiarch folder, a host builds against them through
+# pkg-config and through find_package, and runs, and the packaged
+# preltatrace-check says that the host writes.
 # Run with cmake -P and:
 #   PACKAGE_DIR  the folder with libpreltatrace1_<VERSION>-1_<arch>.deb,
-#                libpreltatrace-dev_<VERSION>-1_<arch>.deb and no other .deb
+#                libpreltatrace-dev_<VERSION>-1_<arch>.deb,
+#                preltatrace-check_<VERSION>-1_<arch>.deb and no other .deb
 #                but those of other install components
 #   VERSION      the project version, MAJOR.MINOR.PATCH
 #   SOURCE_DIR   this repository (the host sources)
@@ -19,6 +21,7 @@ string(STRIP "${run_output}" multiarch)
 string(REGEX MATCH "^[0-9]+" major "${VERSION}")
 set(runtime ${PACKAGE_DIR}/libpreltatrace${major}_${VERSION}-1_${arch}.deb)
 set(development ${PACKAGE_DIR}/libpreltatrace-dev_${VERSION}-1_${arch}.deb)
+set(check ${PACKAGE_DIR}/preltatrace-check_${VERSION}-1_${arch}.deb)
 
 # Every package made, also one of an install component added later.
 file(GLOB packages ${PACKAGE_DIR}/*.deb)
@@ -35,6 +38,15 @@ run(dpkg-deb -f ${development} Package Section Depends)
 if(NOT run_output MATCHES
    "^Package: libpreltatrace-dev\nSection: libdevel\nDepends: libpreltatrace${major} \\(= ${VERSION}-1\\)")
   message(FATAL_ERROR "${development}:\n${run_output}")
+endif()
+
+run(dpkg-deb -f ${check} Package Section)
+if(NOT run_output MATCHES "^Package: preltatrace-check\nSection: utils\n")
+  message(FATAL_ERROR "${check}:\n${run_output}")
+endif()
+run(dpkg-deb -c ${check})
+if(NOT run_output MATCHES " ./usr/bin/preltatrace-check\n")
+  message(FATAL_ERROR "${check} holds no /usr/bin/preltatrace-check:\n${run_output}")
 endif()
 
 set(root ${WORK_DIR}/root)
@@ -103,4 +115,7 @@ endif()
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/host-cmake)
 run_host(${WORK_DIR}/host-cmake/host)
 run_host(${WORK_DIR}/host-cmake/host_c)
+
+run(dpkg -x ${check} ${root})
+expect_check_says_written(${root}/usr/bin/preltatrace-check ${WORK_DIR}/host-cmake/host)
 message(STATUS "Debian packages: hosts built through pkg-config and find_package ran")

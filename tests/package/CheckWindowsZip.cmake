@@ -1,9 +1,10 @@
 # Checks a Windows release zip as a Windows shop gets it: unpacked into an
 # empty folder, it holds the files a host needs; the DLL is stripped, carries
 # the version resource of VERSION and exports what the install test expects;
-# its symbols apart match it; and a MinGW host (with find_package) and a host
-# of the MSVC ABI (clang-cl, lld-link and the zip's PreltaTrace.lib) build
-# against the unpacked folder alone, and run under Wine and trace.
+# its symbols apart match it; a MinGW host (with find_package) and a host of
+# the MSVC ABI (clang-cl, lld-link and the zip's PreltaTrace.lib) build
+# against the unpacked folder alone, and run under Wine and trace; and the
+# zip's preltatrace-check says that the MinGW host writes.
 # Run with cmake -P and:
 #   ZIP         the zip, PreltaTrace-<VERSION>-win64.zip or -win32.zip
 #   VERSION     the project version, MAJOR.MINOR.PATCH
@@ -36,11 +37,11 @@ if(NOT IS_DIRECTORY ${root})
   message(FATAL_ERROR "${ZIP} has no top folder ${top}")
 endif()
 
-# The files a host and a crash analysis need; whatever else the install
-# rules install (such as bin/preltatrace-check.exe) is listed.
+# The files a host, a support engineer and a crash analysis need; whatever
+# else the install rules install is listed.
 set(needed
   README.md LICENSE
-  bin/PreltaTrace.dll
+  bin/PreltaTrace.dll bin/preltatrace-check.exe
   debug/PreltaTrace.dll.debug debug/PreltaTrace.pdb
   include/PreltaTrace/PreltaTrace.h include/PreltaTrace/PreltaTraceC.h
   include/PreltaTrace/PreltaTraceExport.h include/PreltaTrace/PreltaTraceMacros.h
@@ -64,6 +65,12 @@ message(STATUS "${top}: the ${BITS}-bit files a host needs; besides them: ${othe
 set(dll ${root}/bin/PreltaTrace.dll)
 set(debug ${root}/debug/PreltaTrace.dll.debug)
 set(objdump ${triplet}-objdump)
+
+# The check tool ships stripped.
+run(${objdump} -h ${root}/bin/preltatrace-check.exe)
+if(run_output MATCHES "\\.debug_")
+  message(FATAL_ERROR "the zip's preltatrace-check.exe has debugging sections")
+endif()
 
 # Stripped: no DWARF and no COFF symbol table, but the link to its symbols.
 run(${objdump} -h ${dll})
@@ -163,6 +170,7 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/host -B ${WORK_DIR}/host-cma
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/host-cmake)
 run_host(${WINE} ${WORK_DIR}/host-cmake/host.exe)
 run_host(${WINE} ${WORK_DIR}/host-cmake/host_c.exe)
+expect_check_says_written(${WINE} ${root}/bin/preltatrace-check.exe ${WORK_DIR}/host-cmake/host.exe)
 build_and_run_msvc_abi_host(PREFIX ${root} WORK_DIR ${WORK_DIR} WINE ${WINE}
   MACHINE ${machine} IMPORT_LIBRARY ${root}/lib/PreltaTrace.lib)
-message(STATUS "${top}: 4 Windows programs ran against it under Wine")
+message(STATUS "${top}: 5 Windows programs ran against it under Wine")
