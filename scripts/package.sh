@@ -10,6 +10,7 @@
 # with CI=true that is a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/deps.sh build test windows
 werror="${PRELTATRACE_WARNINGS_AS_ERRORS:-OFF}"
 [ "${CI:-}" = "true" ] && werror=ON
 
