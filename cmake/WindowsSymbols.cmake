@@ -3,9 +3,9 @@
 #                           ld writes it, and the DLL's CodeView record names
 #                           it with its GUID and age.
 #   PreltaTrace.dll.debug   the DWARF debugging information (functions, source
-#                           lines, types), for gdb, addr2line and
-#                           llvm-symbolizer; the installed DLL names it in its
-#                           .gnu_debuglink section.
+#                           lines, types), for gdb and addr2line; the
+#                           installed DLL names it in its .gnu_debuglink
+#                           section.
 # The library is compiled with -g in every configuration so that a Release
 # DLL has symbols to keep. The DLL in the build folder keeps them inside;
 # `cmake --install` strips the installed DLL and puts both files under debug/.

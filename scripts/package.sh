@@ -2,7 +2,8 @@
 # Builds the release packages from Release builds and checks them, into dist/:
 #   PreltaTrace-<version>-win64.zip   64-bit DLL, import libraries, headers, symbols
 #   PreltaTrace-<version>-win32.zip   the same for 32-bit programs
-#   libpreltatrace1_<version>-1_<arch>.deb, libpreltatrace-dev_<version>-1_<arch>.deb
+#   libpreltatrace1_<version>-1_<arch>.deb, libpreltatrace-dev_<version>-1_<arch>.deb,
+#   preltatrace-check_<version>-1_<arch>.deb
 # Each zip is checked under Wine (tests/package/CheckWindowsZip.cmake), the
 # Debian packages with lintian and hosts (tests/package/CheckDebianPackages.cmake).
 # The release builds are in build-release-{linux,win64,win32}/ and are reused
