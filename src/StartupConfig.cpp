@@ -3,6 +3,7 @@
 #include <string>
 
 #include "IniText.h"
+#include "NoThrow.h"
 #include "NumberText.h"
 #include "PreltaTrace.h"
 #include "StartupConfig.h"
@@ -54,11 +55,13 @@ StartupSettings ReadFrom(const std::string& runInfo)
     // folders dropped; a bare name stays relative to the current folder.
     const std::size_t nameStart = prelta::FileNameStart(settings.outFilePath);
     if (nameStart > 0) {
-        std::string appData;
-        settings.pathIsKnown = platform::AppDataFolder(appData);
         const char separator = platform::kPreferredSeparator;
-        settings.outFilePath = appData + separator + "Corvane" + separator + "Tessivo" + separator +
-                               "Log" + separator + settings.outFilePath.substr(nameStart);
+        const std::string logFolder =
+            std::string(1, separator) + "Corvane" + separator + "Tessivo" + separator + "Log";
+        std::string appData;
+        settings.pathIsKnown = platform::AppDataFolder(appData, logFolder.size());
+        settings.outFilePath =
+            appData + logFolder + separator + settings.outFilePath.substr(nameStart);
     }
     return settings;
 }
@@ -78,24 +81,21 @@ prelta::StartupSettings prelta::ReadStartupSettings()
 }
 
 // Start-up never lets an exception reach the host. When it cannot finish
-// (memory ran out while reading or building the path) the object keeps the
-// default level and no path, and stays silent.
+// (memory ran out while reading or building the path, or the object could
+// not make its lock or its line buffer) the object keeps the default level
+// and no path, and stays silent.
 void CPreltaTrace::init()
 {
-    bool canOpen = false;
-    try {
-        const prelta::StartupSettings settings = prelta::ReadStartupSettings();
+    const bool started = !IsSilent() && prelta::RunsWithoutThrowing([&] {
+        prelta::StartupSettings settings = prelta::ReadStartupSettings();
         _traceLevel = settings.traceLevel;
-        _outFilePath = settings.outFilePath;
-        canOpen = settings.pathIsKnown;
-        if (canOpen) OpenFileAndTrunc();
-    } catch (...) {
-        _traceLevel = prelta::ParseDecimal(kDefaultTraceLevel);
-        _outFilePath.clear();
-        canOpen = false;
-    }
-    if (!canOpen) {
-        Silence();
-        OpenFileAndTrunc();  // sets the count; a silent object opens nothing
-    }
+        _outFilePath.swap(settings.outFilePath);
+        if (!settings.pathIsKnown) Silence();
+        OpenFileAndTrunc();
+    });
+    if (started) return;
+    _traceLevel = prelta::ParseDecimal(kDefaultTraceLevel);
+    _outFilePath.clear();
+    Silence();
+    OpenFileAndTrunc();  // sets the count; a silent object opens nothing
 }
