@@ -48,9 +48,8 @@ struct FloorFile {
 
     void OpenHandle()
     {
-        handle =
-            CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle = CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     void OpenStream() { stream = std::fopen(path.string().c_str(), "wb"); }
     void Close()
@@ -278,8 +277,8 @@ std::vector<Way> RecordWays(const Subject& subject)
         const std::string prefix = "written_" + std::to_string(threads) + "t/";
         if (threads == 1) {
             ways.push_back(WriteFileWay(prefix + "WriteFile", 1, folder, WriteLine));
-            ways.push_back(WriteFileWay(prefix + "WriteFile append", 1, folder, WriteLine,
-                                        FILE_APPEND_DATA));
+            ways.push_back(
+                WriteFileWay(prefix + "WriteFile append", 1, folder, WriteLine, FILE_APPEND_DATA));
         }
         ways.push_back(
             WriteFileWay(prefix + "WriteFile+CS", threads, folder, WriteUnderCriticalSection));
