@@ -368,23 +368,21 @@ TEST_F(FaultTest, TraceFileDeletedOrReplacedWhileTracing)
     }
 }
 
-// Emptied in place under the stream (as copy-and-truncate rotation does): the
-// stream writes on at its own position, so the file reads as NUL bytes up to
-// where the next record lands.
+// Emptied in place under the open file (as copy-and-truncate rotation does):
+// the file is written in append mode, so the next record lands at the start
+// of the emptied file, with no NUL bytes before it.
 TEST_F(FaultTest, TraceFileEmptiedWhileTracing)
 {
     const fs::path traceFile = LogPath("trace_0.txt");
     CPreltaTrace* trace = Start();
     TraceNumbered(trace, 0, 10);
-    const std::uintmax_t sizeBefore = fs::file_size(traceFile);
     fs::resize_file(traceFile, 0);
     TraceNumbered(trace, 10, 1);
     CPreltaTrace::destroy();
 
     const std::string content = ReadFileBytes(traceFile);
-    ASSERT_GT(content.size(), sizeBefore);
-    EXPECT_EQ(content.substr(0, sizeBefore), std::string(sizeBefore, '\0'));
-    EXPECT_EQ(WithoutTimestamp(content.substr(sizeBefore)), NumberedLine(10) + LineEnd());
+    EXPECT_EQ(content.find('\0'), std::string::npos);
+    EXPECT_EQ(WithoutTimestamp(content), NumberedLine(10) + LineEnd());
 }
 
 // A write that fails part-way (here at the process's file size limit, as on

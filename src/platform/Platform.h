@@ -49,9 +49,10 @@ struct OutputFile {
     std::intptr_t handle = -1;
 };
 
-// Opens path for writing, creating it when missing: emptied (kTruncate), or
-// written at its end at every write (kAppend). A closed file when it cannot be
-// opened.
+// Opens path for writing, creating it when missing, and emptied (kTruncate)
+// or kept (kAppend). Either way every write goes to the file's end of that
+// moment, also when other processes write the file too. A closed file when it
+// cannot be opened.
 OutputFile OpenFile(const std::string& path, FileMode mode);
 // Writes all of data, resuming short and interrupted writes; false when the
 // system fails a write.
