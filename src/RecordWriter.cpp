@@ -33,6 +33,14 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 // already; here it meets the file's state. The whole line goes out in one
 // write; a failed write silences the file. A line that cannot even be built
 // is dropped. Either way the record counts.
+//
+// Under the lock it calls nothing that waits for the loader lock, which a
+// plugin holds while it traces from DllMain:
+//   - the clock (GetSystemTimeAsFileTime, time) and, once a second, the local
+//     time (the C runtime's first conversion, which does wait, was made by
+//     instance before any lock);
+//   - WriteFile or write(2), and the heap for a line longer than before;
+//   - at a switch, CloseHandle and CreateFileW or close(2) and open(2).
 void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag,
                                   const std::string& sourceFile, int line, const std::string& text)
 {

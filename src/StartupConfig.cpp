@@ -1,6 +1,7 @@
 // Start-up: the trace level and trace file from RunInfo.ini beside the host
 // executable, and the trace file's place in the user's application-data folder.
 #include <string>
+#include <utility>
 
 #include "NumberText.h"
 #include "PreltaTrace.h"
@@ -50,25 +51,17 @@ prelta::StartupSettings prelta::ReadStartupSettings()
     return settings;
 }
 
-// Start-up never lets an exception reach the host. When it cannot finish
-// (memory ran out while reading or building the path) the object keeps the
-// default level and no path, and stays silent.
-void CPreltaTrace::init()
+// Start-up under the object's lock, from settings found before: it only sets
+// the members and opens the file, which waits for nothing that a plugin's
+// DllMain may hold. When the settings could not be found, or memory ran out
+// while the object was made, the object keeps the default level and no path,
+// and stays silent: it is never half-started.
+void CPreltaTrace::init(prelta::StartupSettings* found)
 {
-    bool canOpen = false;
-    try {
-        const prelta::StartupSettings settings = prelta::ReadStartupSettings();
-        _traceLevel = settings.traceLevel;
-        _outFilePath = settings.outFilePath;
-        canOpen = settings.pathIsKnown;
-        if (canOpen) OpenFileAndTrunc();
-    } catch (...) {
-        _traceLevel = prelta::ParseDecimal(kDefaultTraceLevel);
-        _outFilePath.clear();
-        canOpen = false;
-    }
-    if (!canOpen) {
-        Silence();
-        OpenFileAndTrunc();  // sets the count; a silent object opens nothing
-    }
+    if (IsSilent()) found = nullptr;
+    const bool canOpen = found != nullptr && found->pathIsKnown;
+    _traceLevel = found != nullptr ? found->traceLevel : prelta::ParseDecimal(kDefaultTraceLevel);
+    if (found != nullptr) _outFilePath = std::move(found->outFilePath);
+    if (!canOpen) Silence();
+    OpenFileAndTrunc();  // sets the count; a silent object opens nothing
 }

@@ -272,11 +272,13 @@ TEST_F(FaultTest, RunInfoThatIsNotARegularFile)
     fs::remove(runInfo);
 }
 
-// A destroy() that comes while another thread's instance() is still starting
-// the object waits for the start to end and then deletes the object, so that
-// no object is left behind. The start reads a large RunInfo.ini, and the
-// library's opening of that file tells this thread that the start is under way.
-TEST_F(FaultTest, DestroyDuringStartUpWaitsAndLeavesNoObject)
+// A destroy() that comes while another thread's instance() is still reading
+// the start-up settings finds no object yet, and waits for nothing that the
+// reading may wait for: the object is made only after the reading, whole, and
+// is still there for the next destroy(). The start reads a large RunInfo.ini,
+// and the library's opening of that file tells this thread that the start is
+// under way.
+TEST_F(FaultTest, DestroyDuringStartUpNeverMeetsAHalfStartedObject)
 {
     WriteLargeRunInfo("TraceLevel=2\n");
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -284,13 +286,17 @@ TEST_F(FaultTest, DestroyDuringStartUpWaitsAndLeavesNoObject)
     ASSERT_GE(inotify_add_watch(watch, RunInfoPath().c_str(), IN_OPEN), 0);
     char events[4096];
     for (int round = 0; round < 10; ++round) {
-        std::thread creator([] { CPreltaTrace::instance("creator"); });
+        SCOPED_TRACE("round " + std::to_string(round));
+        CPreltaTrace* created = nullptr;
+        std::thread creator([&created] { created = CPreltaTrace::instance("creator"); });
         pollfd opened{watch, POLLIN, 0};
         ASSERT_EQ(poll(&opened, 1, -1), 1);
         CPreltaTrace::destroy();
         creator.join();
-        EXPECT_EQ(CPreltaTraceTestAccess::Published(), nullptr) << "round " << round;
+        EXPECT_EQ(CPreltaTraceTestAccess::Published(), created);
+        EXPECT_EQ(created->GetTraceLevel(), 2);
         CPreltaTrace::destroy();
+        EXPECT_EQ(CPreltaTraceTestAccess::Published(), nullptr);
         while (read(watch, events, sizeof events) > 0) {
         }
     }

@@ -74,4 +74,10 @@ std::time_t CurrentTime();
 // Local broken-down time of a calendar time.
 std::tm LocalTime(std::time_t time);
 
+// Makes the process's first local-time conversion, if it is still to come:
+// on Windows the C runtime's first one waits for the loader lock, later ones
+// do not. Start-up calls it before it takes any lock, so that no record made
+// under the object's lock is the first.
+void PrepareLocalTime();
+
 }  // namespace prelta::platform
