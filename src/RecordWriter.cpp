@@ -40,7 +40,10 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 //     time (the C runtime's first conversion, which does wait, was made by
 //     instance before any lock);
 //   - WriteFile or write(2), and the heap for a line longer than before;
-//   - at a switch, CloseHandle and CreateFileW or close(2) and open(2).
+//   - at a switch, CloseHandle, MultiByteToWideChar, GetFullPathNameW and
+//     CreateFileW, or close(2) and open(2).
+// tests/PluginLoadTestWin32.cpp makes all of these while a plugin's DllMain
+// keeps the loader lock.
 void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag,
                                   const std::string& sourceFile, int line, const std::string& text)
 {
