@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "AppendLockWin32.h"
 #include "Platform.h"
 
 namespace prelta::platform {
@@ -57,9 +58,12 @@ HANDLE CreateTraceFile(const std::string& path, FileMode mode)
 {
     const std::wstring wide = WidePath(path);
     if (wide.empty()) return INVALID_HANDLE_VALUE;
-    return CreateFileW(
-        OpenablePath(wide).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-        mode == FileMode::kTruncate ? CREATE_ALWAYS : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring openable = OpenablePath(wide);
+    // Emptying the file never falls between another process's steps of a write.
+    CAppendLock lock;
+    return CreateFileW(openable.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, mode == FileMode::kTruncate ? CREATE_ALWAYS : OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -83,9 +87,11 @@ OutputFile OpenFile(const std::string& path, FileMode mode)
     return file;
 }
 
-// One WriteFile for the record; a short write is resumed where it stopped.
+// One WriteFile for the record, under the session's append lock; a short
+// write is resumed where it stopped.
 bool WriteWhole(const OutputFile& file, const char* data, std::size_t size)
 {
+    CAppendLock lock;
     while (size > 0) {
         const DWORD chunk = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
         DWORD written = 0;
