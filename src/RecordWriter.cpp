@@ -39,7 +39,8 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 //   - the clock (GetSystemTimeAsFileTime, time) and, once a second, the local
 //     time (the C runtime's first conversion, which does wait, was made by
 //     instance before any lock);
-//   - WriteFile or write(2), and the heap for a line longer than before;
+//   - WriteFile under the session's append lock (a word in shared memory),
+//     or write(2); the heap for a line longer than before;
 //   - at a switch, CloseHandle, MultiByteToWideChar, GetFullPathNameW and
 //     CreateFileW, or close(2) and open(2).
 // tests/PluginLoadTestWin32.cpp makes all of these while a plugin's DllMain

@@ -81,6 +81,32 @@ TEST_F(TraceFileWin32, LiveFileCannotBeDeleted)
     EXPECT_TRUE(DeleteFileA(_path.c_str()));
 }
 
+// A relative path longer than MAX_PATH, with "/" and ".." in it, opens the
+// file it names.
+TEST_F(TraceFileWin32, LongRelativePathWithSlashesAndDots)
+{
+    const fs::path top = fs::temp_directory_path() / "preltatrace_long_path";
+    const std::string folder(200, 'f');
+    const std::string name = std::string(100, 'n') + ".txt";
+    fs::remove_all(top);
+    fs::create_directories(top / folder);
+    const fs::path previous = fs::current_path();
+    fs::current_path(top);
+    const std::string path = folder + "/../" + folder + "/" + name;
+    ASSERT_GT(path.size(), static_cast<std::size_t>(MAX_PATH));
+    {
+        prelta::CTraceFile file;
+        file.OpenTruncated(path);
+        EXPECT_TRUE(file.IsOpen());
+        file.Write("x", 1);
+    }
+    fs::current_path(previous);
+    std::ifstream written(top / folder / name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "x");
+    written.close();
+    fs::remove_all(top);
+}
+
 // A holder that keeps the session's append lock, as one whose process stopped
 // or died inside a write does, delays other writers for a while, not for good.
 TEST_F(TraceFileWin32, AppendLockLeftHeldIsTakenOver)
