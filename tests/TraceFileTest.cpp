@@ -116,7 +116,12 @@ TEST_F(TraceFileTest, EmptyingNeverFallsInsideAnotherWrite)
         emptier.OpenTruncated(path);
         emptier.Close();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        gap = Read(path).find('\0') != std::string::npos;
+        // What the file holds now; the writer may add faster than a read goes.
+        std::ifstream file(path, std::ios::binary);
+        std::string content(static_cast<std::size_t>(fs::file_size(path)), '\0');
+        file.read(&content[0], static_cast<std::streamsize>(content.size()));
+        content.resize(static_cast<std::size_t>(file.gcount()));
+        gap = content.find('\0') != std::string::npos;
     }
     stop = true;
     writing.join();
