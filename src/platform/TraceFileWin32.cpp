@@ -105,9 +105,9 @@ bool WriteWhole(const OutputFile& file, const char* data, std::size_t size)
     return true;
 }
 
-void CloseFile(const OutputFile& file)
+bool CloseFile(const OutputFile& file)
 {
-    CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+    return CloseHandle(reinterpret_cast<HANDLE>(file.handle)) != FALSE;
 }
 
 }  // namespace prelta::platform
