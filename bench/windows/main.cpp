@@ -94,6 +94,8 @@ int main(int argc, char** argv)
     const fs::path floorFolder = MakeFloorFolder();
 
     std::vector<winbench::Way> ways = winbench::RecordWays({trace, &traceFolder, floorFolder});
+    for (winbench::Way& piece : winbench::SwitchWays({trace, &traceFolder, floorFolder}))
+        ways.push_back(std::move(piece));
     for (winbench::Way& piece : winbench::PieceWays(floorFolder)) ways.push_back(std::move(piece));
     bool failed = false;
     const auto results = winbench::RunInterleaved(ways, settings, failed);
