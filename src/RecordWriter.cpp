@@ -37,6 +37,19 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 // file. A line that cannot even be built is dropped. Either way the record
 // counts. A switch that cannot name the next file drops the record and
 // changes nothing, so the next record tries again.
+//
+// Under the lock it calls nothing that waits for the loader lock, which a
+// plugin holds while it traces from DllMain:
+//   - the clock (GetSystemTimePreciseAsFileTime, time) and, once a second, the
+//     local time (the C runtime's first conversion, which does wait, was made
+//     by instance before any lock);
+//   - WriteFile under the session's append lock (a word in shared memory),
+//     or write(2); the heap for a line too large for the draft and longer
+//     than before;
+//   - at a switch, CloseHandle, MultiByteToWideChar, GetFullPathNameW and
+//     CreateFileW, or close(2) and open(2).
+// tests/PluginLoadTestWin32.cpp makes all of these while a plugin's DllMain
+// keeps the loader lock.
 void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
 {
     prelta::CRecordDraft draft(record, prelta::platform::kLineEnd);

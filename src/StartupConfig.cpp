@@ -3,7 +3,6 @@
 #include <string>
 
 #include "IniText.h"
-#include "NoThrow.h"
 #include "NumberText.h"
 #include "PreltaTrace.h"
 #include "StartupConfig.h"
@@ -80,20 +79,21 @@ prelta::StartupSettings prelta::ReadStartupSettings()
     return ReadStartupSettings(folder);
 }
 
-// Start-up never lets an exception reach the host. When it cannot finish
-// (memory ran out while reading or building the path, or the object could
-// not make its lock or its line buffer) the object keeps the default level
-// and no path, and stays silent.
-void CPreltaTrace::init()
+// Start-up under the object's lock, from settings found before: it only sets
+// the members and opens the file, which waits for nothing that a plugin's
+// DllMain may hold. When the settings could not be found (memory ran out
+// while reading or building the path), or the object could not make its lock
+// or its line buffer, the object keeps the default level and no path, and
+// stays silent: it is never half-started.
+void CPreltaTrace::init(prelta::StartupSettings* found)
 {
-    const bool started = !IsSilent() && prelta::RunsWithoutThrowing([&] {
-        prelta::StartupSettings settings = prelta::ReadStartupSettings();
-        _traceLevel = settings.traceLevel;
-        _outFilePath.swap(settings.outFilePath);
-        if (!settings.pathIsKnown) Silence();
+    if (!IsSilent() && found != nullptr) {
+        _traceLevel = found->traceLevel;
+        _outFilePath.swap(found->outFilePath);
+        if (!found->pathIsKnown) Silence();
         OpenFileAndTrunc();
-    });
-    if (started) return;
+        return;
+    }
     _traceLevel = prelta::ParseDecimal(kDefaultTraceLevel);
     _outFilePath.clear();
     Silence();

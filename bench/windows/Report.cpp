@@ -112,8 +112,8 @@ void PrintSwitchTable(const Results& results)
         return ns ? std::optional<double>(*ns / 3000) : ns;
     };
     for (const auto& [label, name] : std::vector<std::pair<std::string, std::string>>{
-             {"floor: CloseHandle + CreateFileW (CREATE_ALWAYS)", "switch/WriteFile+switch"},
-             {"PreltaTrace", "switch/PreltaTrace"}}) {
+             {"floor: CloseHandle + CreateFileW (CREATE_ALWAYS)", "apart/WriteFile+switch"},
+             {"PreltaTrace", "apart/PreltaTrace"}}) {
         const std::optional<double> ns = MedianOf(results, name + "/switch");
         table.push_back({label, Format(micro(ns), true), Format(perRecord(ns), true),
                          Format(MedianOf(results, name + "/record"))});
@@ -140,6 +140,29 @@ void PrintPieceTable(const Results& results)
     Table table{{"piece, 1 thread (ns/call)", "median"}};
     for (const auto& [label, name] : pieces)
         table.push_back({label, Format(MedianOf(results, name))});
+    PrintTable(table);
+}
+
+// What appending costs: a record's WriteFile and a file switch, each through a
+// write handle and through an append-only one, and the DLL's own switch.
+void PrintAppendTable(const Results& results)
+{
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"WriteFile of a record, write handle", "written_1t/WriteFile"},
+        {"WriteFile of a record, append-only handle", "written_1t/WriteFile append"},
+        {"CloseHandle + CreateFileW(CREATE_ALWAYS), write handle", "switch/CreateFileW write"},
+        {"CloseHandle + CreateFileW(CREATE_ALWAYS), append-only handle",
+         "switch/CreateFileW append"},
+        {"PreltaTrace switch (SetOutFilePath: close, open emptied)", "switch/PreltaTrace"},
+    };
+    const std::optional<double> writeFloor = MedianOf(results, rows[0].second);
+    const std::optional<double> switchFloor = MedianOf(results, rows[2].second);
+    Table table{{"append mode, 1 thread (ns/call)", "median", "/ write handle"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<double> value = MedianOf(results, rows[i].second);
+        table.push_back({rows[i].first, Format(value),
+                         Format(Ratio(value, i < 2 ? writeFloor : switchFloor), true)});
+    }
     PrintTable(table);
 }
 
@@ -190,6 +213,8 @@ void PrintReport(const Results& results, const Settings& settings)
     PrintSwitchTable(results);
     std::cout << "\n";
     PrintPieceTable(results);
+    std::cout << "\n";
+    PrintAppendTable(results);
     std::cout << "\n";
     PrintSpread(results, settings);
     PrintTargets(results);

@@ -47,14 +47,14 @@ namespace {
 // truncated, shared for reading and writing.
 struct FloorFile {
     fs::path path;
+    DWORD access = GENERIC_WRITE;
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::FILE* stream = nullptr;
 
     void OpenHandle()
     {
-        handle =
-            CreateFileA(path.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle = CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     void OpenStream() { stream = std::fopen(path.string().c_str(), "wb"); }
     void Close()
@@ -165,9 +165,11 @@ void Trace(CPreltaTrace* trace, int level, const Record& record)
 }
 
 Way WriteFileWay(const std::string& name, int threads, const fs::path& folder,
-                 std::function<bool(HANDLE, const std::string&)> write)
+                 std::function<bool(HANDLE, const std::string&)> write,
+                 DWORD access = GENERIC_WRITE)
 {
     auto file = std::make_shared<FloorFile>();
+    file->access = access;
     file->path =
         folder / (std::to_string(threads) + "_" + name.substr(name.find('/') + 1) + ".txt");
     const std::string line = SampleLine();
@@ -453,6 +455,34 @@ Way OpenWay(const std::string& name, const fs::path& own, const OpenCall& open)
     return way;
 }
 
+// A switch's floor, per call: the open file closed and the same file created
+// anew, emptied, with the access given.
+Way ReopenWay(const std::string& name, const fs::path& file, DWORD access)
+{
+    auto handle = std::make_shared<HANDLE>(INVALID_HANDLE_VALUE);
+    const auto open = [handle, path = file.wstring(), access] {
+        *handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return *handle != INVALID_HANDLE_VALUE;
+    };
+    const auto close = [handle] {
+        if (*handle != INVALID_HANDLE_VALUE) CloseHandle(*handle);
+        *handle = INVALID_HANDLE_VALUE;
+    };
+    Way way = PieceWay(name, nullptr);
+    way.before = open;
+    way.after = close;
+    way.body = [open, close](long calls) {
+        bool ok = true;
+        for (long i = 0; i < calls; ++i) {
+            close();
+            ok = open() && ok;
+        }
+        return ok;
+    };
+    return way;
+}
+
 }  // namespace
 
 std::vector<Way> RecordWays(const Subject& subject)
@@ -463,6 +493,8 @@ std::vector<Way> RecordWays(const Subject& subject)
         const std::string prefix = "written_" + std::to_string(threads) + "t/";
         if (threads == 1) {
             ways.push_back(WriteFileWay(prefix + "WriteFile", 1, folder, WriteLine));
+            ways.push_back(
+                WriteFileWay(prefix + "WriteFile append", 1, folder, WriteLine, FILE_APPEND_DATA));
             ways.push_back(SwitchingWay(prefix + "WriteFile+switch", 1, folder, WriteSwitching));
         }
         ways.push_back(
@@ -494,21 +526,32 @@ std::vector<Way> RecordWays(const Subject& subject)
 
 std::vector<Way> SwitchWays(const Subject& subject)
 {
-    auto file = std::make_shared<SwitchingFloorFile>(subject.floorFolder / "switch_apart");
+    const fs::path& folder = subject.floorFolder;
+    Way traced = PieceWay("switch/PreltaTrace", nullptr);
+    traced.body = [trace = subject.trace](long calls) {
+        // Closes the file and empties it anew, as a switch to the next file does.
+        const std::string path = trace->GetOutFilePath();
+        for (long i = 0; i < calls; ++i) trace->SetOutFilePath(path);
+        return !path.empty();
+    };
+    auto file = std::make_shared<SwitchingFloorFile>(folder / "switch_apart");
     const std::string line = SampleLine();
     std::vector<Way> ways = {
-        MeasuredWay("switch/WriteFile+switch",
+        traced,
+        ReopenWay("switch/CreateFileW write", folder / "switch_write.txt", GENERIC_WRITE),
+        ReopenWay("switch/CreateFileW append", folder / "switch_append.txt", FILE_APPEND_DATA),
+        MeasuredWay("apart/WriteFile+switch",
                     [file, line] {
                         file->Start();
                         const auto figures = SwitchCost([&] { file->Write(line); });
                         file->Close();
                         return figures;
                     }),
-        MeasuredWay("switch/PreltaTrace", [subject] { return TraceSwitchCost(subject); }),
+        MeasuredWay("apart/PreltaTrace", [subject] { return TraceSwitchCost(subject); }),
     };
     for (std::size_t i = 0; i < OpenCalls().size(); ++i) {
         const auto& [name, open] = OpenCalls()[i];
-        ways.push_back(OpenWay(name, subject.floorFolder / ("open" + std::to_string(i)), open));
+        ways.push_back(OpenWay(name, folder / ("open" + std::to_string(i)), open));
     }
     return ways;
 }

@@ -33,8 +33,12 @@ struct Subject {
 // Written and dropped records on 1 and 4 threads; names are "case/way".
 std::vector<Way> RecordWays(const Subject& subject);
 
-// A file switch timed apart, the DLL's against the floor's (ns per switch),
-// and the opens a switch could make (ns per open and close of a new file).
+// File switches: per call, the DLL closing its file and emptying it anew
+// (SetOutFilePath), against CloseHandle and CreateFileW(CREATE_ALWAYS) of a
+// write handle and of an append-only handle; a switch timed apart within a
+// run of records, the DLL's against the floor's (ns per switch, and per other
+// record); and the opens a switch could make (ns per open and close of a new
+// file).
 std::vector<Way> SwitchWays(const Subject& subject);
 
 // The pieces a record's cost is made of, per call: a lock pair, the clock, and
