@@ -14,9 +14,10 @@
 
 namespace bench {
 
-int OpenFloorFile(const std::filesystem::path& path)
+int OpenFloorFile(const std::filesystem::path& path, bool appending)
 {
-    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (appending ? O_APPEND : 0),
+                0644);
 }
 
 bool WriteFloorLine(int file, const std::string& line)
@@ -52,7 +53,7 @@ void SwitchingFloorFile::OpenNext()
     if (_file >= 0) close(_file);
     char name[32];
     std::snprintf(name, sizeof name, "floor_%X.txt", serial++);
-    _file = OpenFloorFile(_folder / name);
+    _file = OpenFloorFile(_folder / name, true);
     _lines = 0;
 }
 

@@ -12,14 +12,16 @@
 // The ways of writing a record that the trace library is measured against.
 namespace bench {
 
-// The floor: a file written by write(2), one call per ready-made line.
-int OpenFloorFile(const std::filesystem::path& path);
+// The floor: a file written by write(2), one call per ready-made line; opened
+// emptied, and with appending set as the library opens its files.
+int OpenFloorFile(const std::filesystem::path& path, bool appending = false);
 bool WriteFloorLine(int file, const std::string& line);
 
 // The floor with the file switch the library must make: after every
 // FILE_MAX_RECORD_COUNT lines the full file is closed and a new one is created
-// beside it. Every file it opens is new, as the library's are in the
-// benchmarks; the folder's earlier files are removed when it is made.
+// beside it, appending as the library's files do. Every file it opens is new,
+// as the library's are in the benchmarks; the folder's earlier files are
+// removed when it is made.
 class SwitchingFloorFile
 {
 public:

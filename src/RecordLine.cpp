@@ -242,6 +242,7 @@ std::string_view CRecordLine::Stamp(CRecordDraft& draft, std::time_t now)
     char* end = draft._bodyEnd;
     if (end == nullptr) {
         _buffer.resize(kStampRoom + BodySize(draft._fields, draft._lineEnd));
+        _oversized = _buffer.capacity() > kKeptBufferCapacity;
         body = &_buffer[kStampRoom];
         end = PutBody(body, draft._fields, draft._lineEnd);
     }

@@ -64,7 +64,9 @@ public:
     // record does not keep its memory for the rest of the run.
     void Trim()
     {
-        if (_buffer.capacity() > kKeptBufferCapacity) std::string().swap(_buffer);
+        if (!_oversized) return;
+        std::string().swap(_buffer);
+        _oversized = false;
     }
 
 private:
@@ -72,6 +74,7 @@ private:
     static constexpr std::size_t kLongestStamp = 47;
 
     std::string _buffer;
+    bool _oversized = false;  // the buffer holds more than kKeptBufferCapacity
     std::time_t _stampSecond = -1;
     char _stamp[kLongestStamp + 1] = {};
     std::size_t _stampLength = 0;

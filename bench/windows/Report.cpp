@@ -56,23 +56,28 @@ void PrintTable(const Table& table)
 }
 
 const std::vector<std::string> kFloorWays = {
-    "WriteFile",       "WriteFile+switch", "WriteFile+CS", "WriteFile+CS+switch",
-    "WriteFile+mutex", "fwrite+fflush",    "empty call"};
+    "WriteFile",       "WriteFile+switch",    "WriteFile append+switch",
+    "WriteFile+CS",    "WriteFile+CS+switch", "WriteFile append+CS+switch",
+    "WriteFile+mutex", "fwrite+fflush",       "empty call"};
 
-// Each case's floor; for a written record the floor that switches files as the
-// DLL must, and the same floor without the switches.
+// Each case's floor. For a written record the floor that does what the DLL
+// must: a handle that may only append, and a new file every 3000 lines; and
+// beside it the same with a write handle, and the write handle without the
+// switches.
 struct Case {
     std::string label;
     std::string name;
     std::string floor;
+    std::string writeHandleFloor;
     std::string floorWithoutSwitches;
 };
 
 const std::vector<Case> kCases = {
-    {"written, 1 thread", "written_1t", "WriteFile+switch", "WriteFile"},
-    {"written, 4 threads (total)", "written_4t", "WriteFile+CS+switch", "WriteFile+CS"},
-    {"dropped, 1 thread", "dropped_1t", "empty call", ""},
-    {"dropped, 4 threads + 1 writer, per call", "dropped_4t_busy", "empty call", ""},
+    {"written, 1 thread", "written_1t", "WriteFile append+switch", "WriteFile+switch", "WriteFile"},
+    {"written, 4 threads (total)", "written_4t", "WriteFile append+CS+switch",
+     "WriteFile+CS+switch", "WriteFile+CS"},
+    {"dropped, 1 thread", "dropped_1t", "empty call", "", ""},
+    {"dropped, 4 threads + 1 writer, per call", "dropped_4t_busy", "empty call", "", ""},
 };
 
 std::optional<double> ToFloor(const Results& results, const Case& c, const std::string& floor)
@@ -86,8 +91,10 @@ void PrintRecordTable(const Results& results)
 {
     Table table{{"case (ns/record)"}};
     for (const std::string& way : kFloorWays) table[0].push_back(way);
-    for (const char* column : {"PreltaTrace", "PT/floor", "floor", "PT/floor without switches"})
+    for (const char* column : {"PreltaTrace", "PT/floor", "floor", "PT/write handle+switch",
+                               "PT/write handle, no switch"}) {
         table[0].push_back(column);
+    }
     for (const Case& c : kCases) {
         std::vector<std::string> row{c.label};
         for (const std::string& way : kFloorWays)
@@ -95,6 +102,7 @@ void PrintRecordTable(const Results& results)
         row.push_back(Format(MedianOf(results, c.name + "/PreltaTrace")));
         row.push_back(Format(ToFloor(results, c, c.floor), true));
         row.push_back(c.floor);
+        row.push_back(Format(ToFloor(results, c, c.writeHandleFloor), true));
         row.push_back(Format(ToFloor(results, c, c.floorWithoutSwitches), true));
         table.push_back(row);
     }
@@ -104,7 +112,8 @@ void PrintRecordTable(const Results& results)
 // One switch timed apart, each call timed, and the opens a switch could make.
 void PrintSwitchTable(const Results& results)
 {
-    Table table{{"switch, 1 thread", "us/switch", "ns/record of a file", "ns per other record, timed"}};
+    Table table{
+        {"switch, 1 thread", "us/switch", "ns/record of a file", "ns per other record, timed"}};
     const auto micro = [](std::optional<double> ns) {
         return ns ? std::optional<double>(*ns / 1000) : ns;
     };
@@ -112,7 +121,8 @@ void PrintSwitchTable(const Results& results)
         return ns ? std::optional<double>(*ns / 3000) : ns;
     };
     for (const auto& [label, name] : std::vector<std::pair<std::string, std::string>>{
-             {"floor: CloseHandle + CreateFileW (CREATE_ALWAYS)", "apart/WriteFile+switch"},
+             {"floor: CloseHandle + CreateFileW (CREATE_ALWAYS), append-only",
+              "apart/WriteFile append+switch"},
              {"PreltaTrace", "apart/PreltaTrace"}}) {
         const std::optional<double> ns = MedianOf(results, name + "/switch");
         table.push_back({label, Format(micro(ns), true), Format(perRecord(ns), true),
@@ -134,7 +144,8 @@ void PrintPieceTable(const Results& results)
         {"WaitForSingleObject + ReleaseMutex (kernel mutex)", "piece/kernel mutex"},
         {"time() of the C runtime", "piece/time()"},
         {"GetSystemTimeAsFileTime", "piece/GetSystemTimeAsFileTime"},
-        {"GetSystemTimePreciseAsFileTime (the DLL's clock)", "piece/GetSystemTimePreciseAsFileTime"},
+        {"GetSystemTimePreciseAsFileTime (the DLL's clock)",
+         "piece/GetSystemTimePreciseAsFileTime"},
         {"CreateFile (truncating) + CloseHandle", "piece/CreateFile"},
     };
     Table table{{"piece, 1 thread (ns/call)", "median"}};
@@ -186,7 +197,8 @@ void PrintSpread(const Results& results, const Settings& settings)
         widest.c_str());
 }
 
-// The written record against the floors that switch files as the DLL must.
+// The written record against the floors that append and switch files as the
+// DLL must, and against those that switch with a write handle.
 void PrintTargets(const Results& results)
 {
     struct Target {
@@ -194,14 +206,18 @@ void PrintTargets(const Results& results)
         double most;
     };
     const Target targets[] = {{kCases[0], 1.10}, {kCases[1], 1.0}};
-    std::cout << "Targets, PreltaTrace / floor with switches:";
-    for (const Target& target : targets) {
-        const std::optional<double> ratio = ToFloor(results, target.c, target.c.floor);
-        std::cout << "  " << target.c.name << " " << Format(ratio, true)
-                  << " <= " << Format(target.most, true) << " "
-                  << (!ratio ? "?" : (*ratio <= target.most ? "met" : "MISSED")) << ";";
+    for (const bool appending : {true, false}) {
+        std::cout << "Targets, PreltaTrace / floor "
+                  << (appending ? "appending" : "with a write handle") << ", with switches:";
+        for (const Target& target : targets) {
+            const std::optional<double> ratio =
+                ToFloor(results, target.c, appending ? target.c.floor : target.c.writeHandleFloor);
+            std::cout << "  " << target.c.name << " " << Format(ratio, true)
+                      << " <= " << Format(target.most, true) << " "
+                      << (!ratio ? "?" : (*ratio <= target.most ? "met" : "MISSED")) << ";";
+        }
+        std::cout << "\n";
     }
-    std::cout << "\n";
 }
 
 }  // namespace

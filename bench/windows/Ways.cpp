@@ -2,11 +2,6 @@
 
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -76,12 +71,16 @@ bool WriteLine(HANDLE file, const std::string& line)
 // A floor's file that switches as the trace DLL must: after every
 // FILE_MAX_RECORD_COUNT lines the full file is closed and the next one is
 // created beside it (CloseHandle, CreateFileW with CREATE_ALWAYS), its name
-// built once per switch. Every file it opens is new: the number in the name
-// counts up for the whole run, and Start removes the files of earlier samples.
+// built once per switch, with the access given: a write handle, or one that
+// may only append, as the DLL's. Every file it opens is new: the number in
+// the name counts up for the whole run, and Start removes the files of
+// earlier samples.
 class SwitchingFloorFile
 {
 public:
-    explicit SwitchingFloorFile(fs::path folder) : _folder(std::move(folder)) {}
+    SwitchingFloorFile(fs::path folder, DWORD access) : _folder(std::move(folder)), _access(access)
+    {
+    }
 
     void Start()
     {
@@ -108,12 +107,13 @@ private:
     {
         Close();
         const std::wstring path = _prefix + std::to_wstring(_serial++) + L".txt";
-        _handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        _handle = CreateFileW(path.c_str(), _access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         _lines = 0;
     }
 
     fs::path _folder;
+    DWORD _access;
     std::wstring _prefix;
     HANDLE _handle = INVALID_HANDLE_VALUE;
     int _lines = 0;
@@ -201,11 +201,11 @@ bool WriteUnderMutex(HANDLE file, const std::string& line)
     return ReleaseMutex(FloorMutex()) && ok;
 }
 
-Way SwitchingWay(const std::string& name, int threads, const fs::path& folder,
+Way SwitchingWay(const std::string& name, int threads, const fs::path& folder, DWORD access,
                  std::function<bool(SwitchingFloorFile&, const std::string&)> write)
 {
     auto file = std::make_shared<SwitchingFloorFile>(
-        folder / (std::to_string(threads) + "_" + name.substr(name.find('/') + 1)));
+        folder / (std::to_string(threads) + "_" + name.substr(name.find('/') + 1)), access);
     const std::string line = SampleLine();
     Way way;
     way.name = name;
@@ -385,24 +385,6 @@ std::wstring Widened(const std::string& narrow)
     return wide;
 }
 
-// The C runtime's open, its handle duplicated and its descriptor closed: the
-// library's open before the direct CreateFileW.
-HANDLE RuntimeOpen(const std::string& narrow)
-{
-    int descriptor = -1;
-    if (_sopen_s(&descriptor, narrow.c_str(),
-                 _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | _O_TRUNC, _SH_DENYNO,
-                 _S_IREAD | _S_IWRITE) != 0) {
-        return INVALID_HANDLE_VALUE;
-    }
-    const HANDLE process = GetCurrentProcess();
-    HANDLE own = INVALID_HANDLE_VALUE;
-    DuplicateHandle(process, reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), process, &own, 0,
-                    FALSE, DUPLICATE_SAME_ACCESS);
-    _close(descriptor);
-    return own;
-}
-
 const std::vector<std::pair<std::string, OpenCall>>& OpenCalls()
 {
     constexpr DWORD kAppendOnly = FILE_APPEND_DATA | SYNCHRONIZE;
@@ -411,8 +393,6 @@ const std::vector<std::pair<std::string, OpenCall>>& OpenCalls()
          [](const std::string&, const std::wstring& wide) {
              return CreateAlways(wide, GENERIC_WRITE);
          }},
-        {"open/_sopen_s+DuplicateHandle",
-         [](const std::string& narrow, const std::wstring&) { return RuntimeOpen(narrow); }},
         {"open/CreateFileA append-only",
          [](const std::string& narrow, const std::wstring&) {
              return CreateFileA(narrow.c_str(), kAppendOnly, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -495,13 +475,18 @@ std::vector<Way> RecordWays(const Subject& subject)
             ways.push_back(WriteFileWay(prefix + "WriteFile", 1, folder, WriteLine));
             ways.push_back(
                 WriteFileWay(prefix + "WriteFile append", 1, folder, WriteLine, FILE_APPEND_DATA));
-            ways.push_back(SwitchingWay(prefix + "WriteFile+switch", 1, folder, WriteSwitching));
+            ways.push_back(SwitchingWay(prefix + "WriteFile+switch", 1, folder, GENERIC_WRITE,
+                                        WriteSwitching));
+            ways.push_back(SwitchingWay(prefix + "WriteFile append+switch", 1, folder,
+                                        FILE_APPEND_DATA, WriteSwitching));
         }
         ways.push_back(
             WriteFileWay(prefix + "WriteFile+CS", threads, folder, WriteUnderCriticalSection));
         if (threads == 4) {
             ways.push_back(SwitchingWay(prefix + "WriteFile+CS+switch", threads, folder,
-                                        WriteSwitchingUnderCriticalSection));
+                                        GENERIC_WRITE, WriteSwitchingUnderCriticalSection));
+            ways.push_back(SwitchingWay(prefix + "WriteFile append+CS+switch", threads, folder,
+                                        FILE_APPEND_DATA, WriteSwitchingUnderCriticalSection));
         }
         ways.push_back(WriteFileWay(prefix + "WriteFile+mutex", threads, folder, WriteUnderMutex));
         ways.push_back(StreamWay(prefix + "fwrite+fflush", threads, folder));
@@ -534,13 +519,13 @@ std::vector<Way> SwitchWays(const Subject& subject)
         for (long i = 0; i < calls; ++i) trace->SetOutFilePath(path);
         return !path.empty();
     };
-    auto file = std::make_shared<SwitchingFloorFile>(folder / "switch_apart");
+    auto file = std::make_shared<SwitchingFloorFile>(folder / "switch_apart", FILE_APPEND_DATA);
     const std::string line = SampleLine();
     std::vector<Way> ways = {
         traced,
         ReopenWay("switch/CreateFileW write", folder / "switch_write.txt", GENERIC_WRITE),
         ReopenWay("switch/CreateFileW append", folder / "switch_append.txt", FILE_APPEND_DATA),
-        MeasuredWay("apart/WriteFile+switch",
+        MeasuredWay("apart/WriteFile append+switch",
                     [file, line] {
                         file->Start();
                         const auto figures = SwitchCost([&] { file->Write(line); });
