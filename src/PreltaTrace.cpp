@@ -6,6 +6,7 @@
 
 #include "RecordLine.h"
 #include "TraceFile.h"
+#include "TraceFileBound.h"
 #include "TraceLock.h"
 #include "platform/Platform.h"
 

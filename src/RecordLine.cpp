@@ -16,6 +16,10 @@ constexpr int kLastNamedLevel = 4;
 constexpr std::size_t kLevelNameSize = 4;  // of every named level
 constexpr std::string_view kLineOpener = "(line ";
 constexpr std::string_view kLineCloser = "):  ";
+// The encoder's slots of the three pieces that come from the host.
+constexpr std::size_t kTagSlot = 0;
+constexpr std::size_t kSourceSlot = 1;
+constexpr std::size_t kTextSlot = 2;
 
 // "00" to "99", so that the digits of a number are made two at a time.
 constexpr char kDigitPairs[] =
@@ -121,6 +125,14 @@ std::size_t CRecordLine::WrittenSize(std::string_view piece) const
     return piece.size() + newlines * (_lineEnd.size() - 1);
 }
 
+// The host's piece, or its UTF-8 text. The source file is converted whole
+// before its name is cut, so that a byte of a double-byte character is never
+// taken for a separator.
+std::string_view CRecordLine::Piece(std::size_t slot, std::string_view piece)
+{
+    return _utf8 ? _utf8->Encode(slot, piece) : piece;
+}
+
 char* CRecordLine::PutText(char* out, std::string_view piece) const
 {
     if (_newlineIsLineEnd) return Put(out, piece);
@@ -147,25 +159,27 @@ const std::string& CRecordLine::Format(std::time_t now, int level, const std::st
     }
     const std::size_t levelSize = LevelNameSize(level);
     const std::size_t lineSize = DecimalSize(line);
-    const std::string_view fileName =
-        std::string_view(sourceFile).substr(FileNameStart(sourceFile));
+    const std::string_view tagPiece = Piece(kTagSlot, tag);
+    const std::string_view sourcePiece = Piece(kSourceSlot, sourceFile);
+    const std::string_view fileName = sourcePiece.substr(FileNameStart(sourcePiece));
+    const std::string_view textPiece = Piece(kTextSlot, text);
 
     // The whole length first, so the pieces are copied straight into place.
-    _buffer.resize(_stampLength + 1 + levelSize + 1 + WrittenSize(tag) + 1 + WrittenSize(fileName) +
-                   kLineOpener.size() + lineSize + kLineCloser.size() + WrittenSize(text) +
-                   WrittenSize("\n"));
+    _buffer.resize(_stampLength + 1 + levelSize + 1 + WrittenSize(tagPiece) + 1 +
+                   WrittenSize(fileName) + kLineOpener.size() + lineSize + kLineCloser.size() +
+                   WrittenSize(textPiece) + WrittenSize("\n"));
     char* out = &_buffer[0];
     out = PutShort(out, std::string_view(_stamp, _stampLength));
     *out++ = ' ';
     out = PutLevelName(out, level, levelSize);
     *out++ = ' ';
-    out = PutText(out, tag);
+    out = PutText(out, tagPiece);
     *out++ = ' ';
     out = PutText(out, fileName);
     out = Put(out, kLineOpener);
     out = PutDecimal(out, line, lineSize);
     out = Put(out, kLineCloser);
-    out = PutText(out, text);
+    out = PutText(out, textPiece);
     PutText(out, "\n");
     return _buffer;
 }
@@ -173,6 +187,7 @@ const std::string& CRecordLine::Format(std::time_t now, int level, const std::st
 void CRecordLine::Trim()
 {
     if (_buffer.capacity() > kKeptBufferCapacity) std::string().swap(_buffer);
+    if (_utf8) _utf8->Trim(kKeptBufferCapacity);
 }
 
 }  // namespace prelta

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "Utf8Encoder.h"
 
 namespace prelta {
 
@@ -15,10 +18,15 @@ namespace prelta {
 // Every "\n" of the line, its end and any inside the tag, file name or text,
 // is written as lineEnd: "\r\n" gives the bytes a text-mode stream writes on
 // Windows.
+//
+// The tag, source file and text are the host's bytes, or after UseUtf8()
+// their UTF-8 text (CUtf8Encoder), so that the whole line is valid UTF-8.
 class CRecordLine
 {
 public:
     explicit CRecordLine(std::string_view lineEnd = "\n");
+
+    void UseUtf8() { _utf8.emplace(); }
 
     const std::string& Format(std::time_t now, int level, const std::string& tag,
                               const std::string& sourceFile, int line, const std::string& text);
@@ -28,6 +36,7 @@ public:
     void Trim();
 
 private:
+    inline std::string_view Piece(std::size_t slot, std::string_view piece);
     std::size_t WrittenSize(std::string_view piece) const;
     inline char* PutText(char* out, std::string_view piece) const;
 
@@ -37,6 +46,7 @@ private:
     std::time_t _stampSecond = -1;
     char _stamp[48] = {};
     std::size_t _stampLength = 0;
+    std::optional<CUtf8Encoder> _utf8;
 };
 
 // "[%4d-%02d-%02d %02d:%02d:%02d]" of a broken-down time into out, whose

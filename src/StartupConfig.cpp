@@ -1,11 +1,15 @@
-// Start-up: the trace level and trace file from RunInfo.ini beside the host
-// executable, and the trace file's place in the user's application-data folder.
+// Start-up: the trace level, trace file, bound of the trace files and encoding
+// from RunInfo.ini beside the host executable, and the trace file's place in
+// the user's application-data folder.
 #include <string>
 
+#include "IniText.h"
 #include "NumberText.h"
 #include "PreltaTrace.h"
+#include "RecordLine.h"
 #include "StartupConfig.h"
 #include "TraceFile.h"
+#include "TraceFileBound.h"
 #include "TraceFileName.h"
 #include "platform/Platform.h"
 
@@ -16,6 +20,7 @@ namespace {
 const char kSection[] = "TraceSet";
 const char kDefaultTraceLevel[] = "3";
 const char kDefaultTracePath[] = "Log\\trace_0.txt";
+const char kUtf8Encoding[] = "UTF-8";
 
 // RunInfo.ini beside the host executable; empty when that folder is unknown,
 // so that the lookup finds nothing and the defaults apply.
@@ -24,6 +29,23 @@ std::string RunInfoPath()
     std::string folder;
     if (!platform::ExecutableFolder(folder)) return std::string();
     return folder + platform::kPreferredSeparator + "RunInfo.ini";
+}
+
+// A decimal number of at least 1, read as TraceLevel is; 0 (no bound) for
+// anything else.
+int ReadMaxFiles(const std::string& runInfo)
+{
+    const int maxFiles =
+        prelta::ParseDecimal(platform::ReadIniString(runInfo, kSection, "TraceMaxFiles", ""));
+    return maxFiles >= 1 ? maxFiles : 0;
+}
+
+prelta::StartupSettings::Encoding ReadEncoding(const std::string& runInfo)
+{
+    using Encoding = prelta::StartupSettings::Encoding;
+    const std::string value = platform::ReadIniString(runInfo, kSection, "TraceEncoding", "");
+    return prelta::EqualsIgnoringCase(value, kUtf8Encoding) ? Encoding::kUtf8
+                                                            : Encoding::kHostBytes;
 }
 
 }  // namespace
@@ -36,6 +58,8 @@ prelta::StartupSettings prelta::ReadStartupSettings()
         ParseDecimal(platform::ReadIniString(runInfo, kSection, "TraceLevel", kDefaultTraceLevel));
     settings.outFilePath =
         platform::ReadIniString(runInfo, kSection, "TracePath", kDefaultTracePath);
+    settings.traceMaxFiles = ReadMaxFiles(runInfo);
+    settings.traceEncoding = ReadEncoding(runInfo);
 
     // A name with folders is moved into the trace folder's Log folder, its own
     // folders dropped; a bare name stays relative to the current folder.
@@ -51,8 +75,9 @@ prelta::StartupSettings prelta::ReadStartupSettings()
 }
 
 // Start-up never lets an exception reach the host. When it cannot finish
-// (memory ran out while reading or building the path) the object keeps the
-// default level and no path, and stays silent.
+// (memory ran out while reading or building the path, or making the bound of
+// the trace files) the object keeps the default level and no path, and stays
+// silent.
 void CPreltaTrace::init()
 {
     bool canOpen = false;
@@ -60,11 +85,19 @@ void CPreltaTrace::init()
         const prelta::StartupSettings settings = prelta::ReadStartupSettings();
         _traceLevel = settings.traceLevel;
         _outFilePath = settings.outFilePath;
+        if (settings.traceMaxFiles != 0) {
+            _fileBound.reset(new prelta::CTraceFileBound(settings.traceMaxFiles));
+        }
+        if (settings.traceEncoding == prelta::StartupSettings::Encoding::kUtf8 &&
+            _recordLine != nullptr) {
+            _recordLine->UseUtf8();
+        }
         canOpen = settings.pathIsKnown;
         if (canOpen) OpenFileAndTrunc();
     } catch (...) {
         _traceLevel = prelta::ParseDecimal(kDefaultTraceLevel);
         _outFilePath.clear();
+        _fileBound.reset();
         canOpen = false;
     }
     if (!canOpen) {

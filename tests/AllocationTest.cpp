@@ -156,6 +156,46 @@ TEST_F(AllocationTest, SteadyStateRecordsAllocateNothing)
     EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 5u * (1 + 200 + 100));
 }
 
+// Records whose pieces are valid UTF-8 beyond ASCII, need repairing, or mix
+// code page 1252 bytes with UTF-8.
+const Record kNonAsciiRecords[] = {
+    {1, "MA\xC3\x9F",
+     "/src/Gr\xC3\xB6\xC3\x9F"
+     "e.cpp",
+     5,
+     "Gr\xC3\xB6\xC3\x9F"
+     "e"},
+    {2, "\xFF", "/src/\xC3/a\xE2\x82.cpp", 6, std::string(300, '\x80')},
+    {3, "T",
+     "C:\\src\\Gr\xF6\xDF"
+     "e.cpp",
+     7,
+     "Gr\xF6\xDF"
+     "e / Gr\xC3\xB6\xC3\x9F"
+     "e"},
+};
+
+// In UTF-8 mode the pieces that need a change are made in buffers that are
+// reused as the line buffer is.
+TEST_F(AllocationTest, SteadyStateUtf8RecordsAllocateNothing)
+{
+    WriteRunInfo("[TraceSet]\nTraceEncoding=UTF-8\n");
+    CPreltaTrace* trace = Start();
+    ASSERT_EQ(trace->GetTraceLevel(), 3);
+    AllocationsOf(trace, std::begin(kRecords), std::end(kRecords), 1);
+    AllocationsOf(trace, std::begin(kNonAsciiRecords), std::end(kNonAsciiRecords), 1);
+    for (const Record& record : kNonAsciiRecords) {
+        EXPECT_EQ(AllocationsOf(trace, &record, &record + 1, 200), 0)
+            << "level " << record.level << " from " << record.sourceFile;
+    }
+    EXPECT_EQ(AllocationsOf(trace, std::begin(kRecords), std::end(kRecords), 100), 0)
+        << "records of mixed shapes";
+    EXPECT_EQ(AllocationsOf(trace, std::begin(kNonAsciiRecords), std::end(kNonAsciiRecords), 100),
+              0)
+        << "records beyond ASCII";
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 5u * (1 + 100) + 3u * (1 + 200 + 100));
+}
+
 // A record far larger than any other leaves its memory to the heap once it
 // is written, instead of keeping it for the rest of the run.
 TEST_F(AllocationTest, OversizedRecordGivesItsMemoryBack)

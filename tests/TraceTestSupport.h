@@ -113,6 +113,14 @@ bool SystemAppDataFolder(fs::path& folder);
 int ProcessId();
 std::tm LocalTimeOf(std::time_t time);
 
+// The ANSI code page that narrow text is in on Windows (GetACP); 0 on POSIX,
+// where narrow text is taken as UTF-8.
+unsigned AnsiCodePage();
+
+// Whether a file that a reader holds open (FileFollower) cannot be removed
+// meanwhile: true on Windows, whose readers do not share deletion.
+bool HeldFilesResistRemoval();
+
 // Reads a file through the system's own calls while others write it, sharing
 // it for reading and writing as a log viewer or shipper does.
 class FileFollower

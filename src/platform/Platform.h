@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 // Everything the library asks of the operating system. Each platform has one
 // implementation file; nothing else in the library knows which one it runs on.
@@ -57,6 +58,21 @@ OutputFile OpenFile(const std::string& path, FileMode mode);
 // system fails a write.
 bool WriteWhole(const OutputFile& file, const char* data, std::size_t size);
 void CloseFile(const OutputFile& file);
+
+// Removes the file at path; true when no file of that name is left (also
+// when there was none), false when it stays, for instance because another
+// program holds it open where the system then refuses. Never throws.
+bool RemoveFile(const std::string& path);
+
+// Whether the narrow text a host passes is in a code page other than UTF-8,
+// which text written as UTF-8 must be converted from: on Windows the ANSI code
+// page unless it is UTF-8; never on POSIX, where narrow text is UTF-8.
+bool NarrowTextNeedsConversion();
+
+// text from that narrow code page to UTF-8, into utf8, with wide holding the
+// UTF-16 text in between; both keep their memory for the next call. A text
+// the system cannot convert is copied as it is. On POSIX a plain copy.
+void ConvertNarrowToUtf8(std::string_view text, std::wstring& wide, std::string& utf8);
 
 // A recursive mutex of this process, or null when none can be created. An
 // unlock by a thread that does not hold it is ignored.

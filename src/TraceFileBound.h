@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+namespace prelta {
+
+// Keeps at most a number of a run's trace files on disk: told of each file
+// the run starts, it removes the files it started before the newest ones. A
+// file that cannot be removed (on Windows, one that another program holds
+// open) is tried again whenever the next file starts; the run never waits for
+// it. Only files this run started are ever removed, never those of an earlier
+// run, and never the current one.
+class CTraceFileBound
+{
+public:
+    // Removes the file at path; true when no file of that name is left.
+    using RemoveFunction = bool (*)(const std::string& path);
+
+    // At most this many files that could not be removed are tried again; older
+    // ones are left where they are.
+    static constexpr std::size_t kMaxRetried = 32;
+
+    // maxFiles of at least 1; remove is the platform's by default.
+    explicit CTraceFileBound(int maxFiles, RemoveFunction remove = nullptr);
+
+    // The run has emptied or created path and writes to it from now on.
+    void FileStarted(const std::string& path) noexcept;
+
+private:
+    void RemoveOlderFiles() noexcept;
+
+    std::size_t _maxFiles;
+    RemoveFunction _remove;
+    // The run's files still on disk, oldest first, the current one last.
+    std::deque<std::string> _files;
+};
+
+}  // namespace prelta
