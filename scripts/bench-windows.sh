@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds PreltaTrace.dll and its benchmark with MinGW-w64 (the windows
-# preset, in build-windows/) and runs the benchmark under Wine in that build's
-# private prefix. It prints one table of ns per record: the DLL's Traceout,
-# written and dropped, on 1 and 4 threads, against WriteFile, WriteFile under
-# a CRITICAL_SECTION or a kernel mutex, fwrite plus fflush and an empty call
-# into a DLL, all from the same run; then what the lock and the clock cost.
+# preset, in build-windows/) and runs the benchmark under Wine in the
+# checkout's Wine prefix (.wine/), once no test run holds it. It prints one
+# table of ns per record: the DLL's Traceout, written and dropped, on 1 and 4
+# threads, against WriteFile, WriteFile under a CRITICAL_SECTION or a kernel
+# mutex, fwrite plus fflush and an empty call into a DLL, all from the same
+# run; then what the lock and the clock cost.
 # The trace files go to the prefix's AppData folder and are removed after.
 # Usage: scripts/bench-windows.sh
 #   BENCH_REPETITIONS  repetitions of every way (default 15)
@@ -15,6 +16,6 @@ scripts/deps.sh build windows -- libgtest-dev
 cmake --preset windows >/dev/null
 cmake --build build-windows --target preltatrace_bench_windows >/dev/null
 # The first start of a new prefix sets it up and talks about it; do it apart.
-build-windows/wine/run wineboot -i >/dev/null 2>&1
-build-windows/wine/run build-windows/bench/windows/bin/preltatrace_bench_windows.exe \
+build-windows/wine/run --turn wineboot -i >/dev/null 2>&1
+build-windows/wine/run --turn build-windows/bench/windows/bin/preltatrace_bench_windows.exe \
   --repetitions "${BENCH_REPETITIONS:-15}" --min-time "${BENCH_MIN_TIME:-0.07}"

@@ -214,7 +214,7 @@ TEST_F(LnavFormatTest, MergesTheFilesInTimeOrder)
     }
 }
 
-// The README's query for the order the records were written in: time, then
+// The query of docs/collecting.md for the order the records were written in: time, then
 // the file's hexadecimal number (shorter names first), then the line.
 TEST_F(LnavFormatTest, WrittenOrderQueryGivesEveryRecordInTurn)
 {
@@ -228,7 +228,7 @@ TEST_F(LnavFormatTest, WrittenOrderQueryGivesEveryRecordInTurn)
     }
 }
 
-// The README's counts by level and errors by tag.
+// The counts of docs/collecting.md by level and errors by tag.
 TEST_F(LnavFormatTest, ReadmeQueriesCountByLevelAndTag)
 {
     const std::vector<Record> written = TraceRun();

@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
-// Everything the library asks of the operating system. Each platform has one
-// implementation file; nothing else in the library knows which one it runs on.
+// Everything the library asks of the operating system. Each platform has its
+// own implementation files here (PlatformWin32.cpp and TraceFileWin32.cpp;
+// one *Posix.cpp per concern); nothing else in the library knows which one it
+// runs on.
 namespace prelta::platform {
 
 // The characters that separate path components: "\" on Windows; "/" and "\"

@@ -263,14 +263,10 @@ elseif(PLATFORM STREQUAL "mingw")
   # package folder is named directly.
   build_host_with_find_package(${WORK_DIR}/host-cmake
     -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DPreltaTrace_DIR=${PREFIX}/lib/cmake/PreltaTrace)
-  # Wine in a prefix and with a home folder of the work folder's own (Wine
-  # links the prefix's Desktop and Documents into the home folder), so the
-  # trace files go to that prefix's AppData folder and the real home stays
-  # untouched; without the .NET and HTML engines (no install prompts) and
-  # without the menu builder.
-  file(MAKE_DIRECTORY ${WORK_DIR}/wine-home)
-  set(wine_command env WINEPREFIX=${WORK_DIR}/wineprefix HOME=${WORK_DIR}/wine-home WINEDEBUG=-all
-      WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe= ${WINE})
+  # Wine in the checkout's shared prefix, through the run script that the
+  # toolchain wrote; each host takes its turn with a Windows test run, whose
+  # tests share the prefix's application-data folder.
+  set(wine_command ${WORK_DIR}/library/wine/run --turn)
   run_host(${wine_command} ${WORK_DIR}/host-cmake/host.exe)
   run_host(${wine_command} ${WORK_DIR}/host-cmake/host_c.exe)
   build_and_run_msvc_abi_host("${wine_command}")

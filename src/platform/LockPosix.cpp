@@ -1,130 +1,16 @@
-// The platform layer on POSIX systems (Linux).
-#include "Platform.h"
-
-#include <fcntl.h>
+// The lock on POSIX systems (Linux): a futex lock made recursive.
 #include <linux/futex.h>
 #include <pthread.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
-#include "IniText.h"
+#include "Platform.h"
 
 namespace prelta::platform {
-
-const char kPathSeparators[] = "/\\";
-const char kOpenPathSeparators[] = "/\\";
-const char kLineEnd[] = "\n";
-const char kPreferredSeparator = '/';
-
-// The C library's backward search for each separator, the second only after
-// the first one found.
-std::size_t AfterLastPathSeparator(const char* path, std::size_t size)
-{
-    const auto* slash = static_cast<const char*>(memrchr(path, '/', size));
-    const std::size_t start = slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
-    const auto* backslash = static_cast<const char*>(memrchr(path + start, '\\', size - start));
-    return backslash == nullptr ? start : static_cast<std::size_t>(backslash - path) + 1;
-}
-
-bool ExecutableFolder(std::string& folder)
-{
-    char path[4096];
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof path)
-        return false;  // failed or truncated
-    const std::string executable(path, static_cast<size_t>(length));
-    folder = executable.substr(0, executable.rfind('/'));
-    return true;
-}
-
-namespace {
-
-bool IsAbsolute(const char* path)
-{
-    return path != nullptr && path[0] == '/';
-}
-
-// The home folder: $HOME when set, otherwise the password database's entry.
-bool HomeFolder(std::string& folder)
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
-        folder = home;
-        return true;
-    }
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
-        return false;
-    }
-    folder = found->pw_dir;
-    return true;
-}
-
-}  // namespace
-
-// $XDG_DATA_HOME when it is absolute (relative values are ignored, as the XDG
-// rules ask), otherwise ~/.local/share.
-bool AppDataFolder(std::string& folder)
-{
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (IsAbsolute(dataHome)) {
-        folder = dataHome;
-    } else if (HomeFolder(folder)) {
-        folder += "/.local/share";
-    } else {
-        return false;
-    }
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    return true;
-}
-
-namespace {
-
-// The whole of a regular file of at most kMaxIniFileSize bytes; empty for
-// anything else. The file is opened without waiting and checked once open, so
-// a folder, a FIFO or a device is never read: start-up can wait on none.
-std::string ReadRegularFile(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::string();
-    std::string text;
-    struct stat info {
-    };
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<std::uint64_t>(info.st_size) <= kMaxIniFileSize) {
-        text.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t length = 0;
-        while (length < text.size()) {
-            const ssize_t got = read(fd, &text[length], text.size() - length);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            length += static_cast<std::size_t>(got);
-        }
-        text.resize(length);
-    }
-    close(fd);
-    return text;
-}
-
-}  // namespace
-
-std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
-                          const char* defaultValue)
-{
-    return LookupIniValue(ReadRegularFile(iniPath), section, key, defaultValue);
-}
 
 namespace {
 
@@ -241,18 +127,6 @@ void UnlockMutex(void* mutex)
 void DestroyMutex(void* mutex)
 {
     delete static_cast<RecursiveLock*>(mutex);
-}
-
-std::time_t CurrentTime()
-{
-    return std::time(nullptr);
-}
-
-std::tm LocalTime(std::time_t time)
-{
-    std::tm local{};
-    localtime_r(&time, &local);
-    return local;
 }
 
 }  // namespace prelta::platform

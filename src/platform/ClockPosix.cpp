@@ -1,0 +1,22 @@
+// The clock on POSIX systems.
+#include <time.h>
+
+#include <ctime>
+
+#include "Platform.h"
+
+namespace prelta::platform {
+
+std::time_t CurrentTime()
+{
+    return std::time(nullptr);
+}
+
+std::tm LocalTime(std::time_t time)
+{
+    std::tm local{};
+    localtime_r(&time, &local);
+    return local;
+}
+
+}  // namespace prelta::platform
