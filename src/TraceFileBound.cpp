@@ -20,7 +20,7 @@ void CTraceFileBound::FileStarted(const std::string& path) noexcept
 {
     _files.erase(std::remove(_files.begin(), _files.end(), path), _files.end());
     try {
-        _files.push_back(path);
+        _files.push_back(NotedFile{path});
     } catch (const std::bad_alloc&) {
         return;
     }
@@ -33,7 +33,7 @@ void CTraceFileBound::RemoveOlderFiles() noexcept
     const auto older = _files.end() - static_cast<std::ptrdiff_t>(_maxFiles);
     auto kept = _files.begin();
     for (auto file = _files.begin(); file != older; ++file) {
-        if (_remove(*file)) continue;
+        if (_remove(file->path)) continue;
         if (kept != file) *kept = std::move(*file);
         ++kept;
     }

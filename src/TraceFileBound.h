@@ -33,8 +33,14 @@ private:
 
     std::size_t _maxFiles;
     RemoveFunction _remove;
+    // A type of the library's own, so that the container's code made for it
+    // is the library's too and not exported with the standard library's.
+    struct NotedFile {
+        std::string path;
+        bool operator==(const std::string& other) const { return path == other; }
+    };
     // The run's files still on disk, oldest first, the current one last.
-    std::deque<std::string> _files;
+    std::deque<NotedFile> _files;
 };
 
 }  // namespace prelta
