@@ -125,12 +125,15 @@ std::size_t CRecordLine::WrittenSize(std::string_view piece) const
     return piece.size() + newlines * (_lineEnd.size() - 1);
 }
 
-// The host's piece, or its UTF-8 text. The source file is converted whole
-// before its name is cut, so that a byte of a double-byte character is never
-// taken for a separator.
-std::string_view CRecordLine::Piece(std::size_t slot, std::string_view piece)
+// The pieces' UTF-8 text in place of the host's bytes. The source file is
+// converted whole before its name is cut, so that a byte of a double-byte
+// character is never taken for a separator.
+void CRecordLine::EncodePieces(std::string_view& tag, std::string_view& sourceFile,
+                               std::string_view& text)
 {
-    return _utf8 ? _utf8->Encode(slot, piece) : piece;
+    tag = _utf8->Encode(kTagSlot, tag);
+    sourceFile = _utf8->Encode(kSourceSlot, sourceFile);
+    text = _utf8->Encode(kTextSlot, text);
 }
 
 char* CRecordLine::PutText(char* out, std::string_view piece) const
@@ -159,10 +162,11 @@ const std::string& CRecordLine::Format(std::time_t now, int level, const std::st
     }
     const std::size_t levelSize = LevelNameSize(level);
     const std::size_t lineSize = DecimalSize(line);
-    const std::string_view tagPiece = Piece(kTagSlot, tag);
-    const std::string_view sourcePiece = Piece(kSourceSlot, sourceFile);
+    std::string_view tagPiece = tag;
+    std::string_view sourcePiece = sourceFile;
+    std::string_view textPiece = text;
+    if (_utf8) EncodePieces(tagPiece, sourcePiece, textPiece);
     const std::string_view fileName = sourcePiece.substr(FileNameStart(sourcePiece));
-    const std::string_view textPiece = Piece(kTextSlot, text);
 
     // The whole length first, so the pieces are copied straight into place.
     _buffer.resize(_stampLength + 1 + levelSize + 1 + WrittenSize(tagPiece) + 1 +
@@ -186,8 +190,13 @@ const std::string& CRecordLine::Format(std::time_t now, int level, const std::st
 
 void CRecordLine::Trim()
 {
-    if (_buffer.capacity() > kKeptBufferCapacity) std::string().swap(_buffer);
+    if (_buffer.capacity() > kKeptBufferCapacity) DropBuffer();
     if (_utf8) _utf8->Trim(kKeptBufferCapacity);
+}
+
+void CRecordLine::DropBuffer()
+{
+    std::string().swap(_buffer);
 }
 
 }  // namespace prelta

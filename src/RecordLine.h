@@ -36,7 +36,10 @@ public:
     void Trim();
 
 private:
-    inline std::string_view Piece(std::size_t slot, std::string_view piece);
+    // Out of line, so that Trim, which every record calls, needs no frame.
+    [[gnu::noinline]] void DropBuffer();
+    inline void EncodePieces(std::string_view& tag, std::string_view& sourceFile,
+                             std::string_view& text);
     std::size_t WrittenSize(std::string_view piece) const;
     inline char* PutText(char* out, std::string_view piece) const;
 

@@ -7,11 +7,12 @@ namespace prelta {
 
 CUtf8Encoder::CUtf8Encoder() : _convertNarrow(platform::NarrowTextNeedsConversion()) {}
 
-std::string_view CUtf8Encoder::Encode(std::size_t slot, std::string_view piece)
+// A piece beyond ASCII: converted, or used where it stands when it is valid
+// UTF-8 already.
+std::string_view CUtf8Encoder::Changed(std::size_t slot, std::string_view piece)
 {
     if (!_convertNarrow) return Repaired(slot, piece);
-    // Every narrow code page spells ASCII as ASCII.
-    if (AsciiLength(piece) == piece.size()) return piece;
+    _written = true;
     std::string& converted = _pieces[slot];
     platform::ConvertNarrowToUtf8(piece, _wide, converted);
     if (ValidUtf8Length(converted) == converted.size()) return converted;
@@ -25,14 +26,16 @@ std::string_view CUtf8Encoder::Encode(std::size_t slot, std::string_view piece)
 std::string_view CUtf8Encoder::Repaired(std::size_t slot, std::string_view piece)
 {
     if (ValidUtf8Length(piece) == piece.size()) return piece;
+    _written = true;
     std::string& repaired = _pieces[slot];
     repaired.clear();
     AppendRepairedUtf8(piece, repaired);
     return repaired;
 }
 
-void CUtf8Encoder::Trim(std::size_t keptCapacity)
+void CUtf8Encoder::TrimBuffers(std::size_t keptCapacity)
 {
+    _written = false;
     for (std::string& piece : _pieces) {
         if (piece.capacity() > keptCapacity) std::string().swap(piece);
     }

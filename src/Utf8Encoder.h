@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "Utf8Text.h"
+
 namespace prelta {
 
 // Makes the pieces of a record line that come from the host (tag, source
@@ -21,15 +23,25 @@ public:
     // Asks the platform once whether narrow text needs converting.
     CUtf8Encoder();
 
-    std::string_view Encode(std::size_t slot, std::string_view piece);
+    // Every narrow code page spells ASCII as ASCII, and ASCII is UTF-8.
+    std::string_view Encode(std::size_t slot, std::string_view piece)
+    {
+        return IsAscii(piece) ? piece : Changed(slot, piece);
+    }
 
     // Drops each buffer that has grown beyond keptCapacity.
-    void Trim(std::size_t keptCapacity);
+    void Trim(std::size_t keptCapacity)
+    {
+        if (_written) TrimBuffers(keptCapacity);
+    }
 
 private:
+    std::string_view Changed(std::size_t slot, std::string_view piece);
     std::string_view Repaired(std::size_t slot, std::string_view piece);
+    void TrimBuffers(std::size_t keptCapacity);
 
     bool _convertNarrow;
+    bool _written = false;  // a buffer was written since the last trim
     std::string _pieces[kSlots];
     std::string _repaired;
     std::wstring _wide;

@@ -46,15 +46,14 @@ Sequence SequenceAt(const unsigned char* p, std::size_t size)
     return {length, true};
 }
 
+using utf8_detail::Block;
+using utf8_detail::kHighBits;
+
 // Eight bytes at a time.
 std::size_t AsciiRun(const unsigned char* p, std::size_t size)
 {
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t block;
-        std::memcpy(&block, p + i, sizeof block);
-        if ((block & 0x8080808080808080ULL) != 0) break;
-    }
+    while (i + 8 <= size && (Block(p + i) & kHighBits) == 0) i += 8;
     while (i < size && p[i] < 0x80) ++i;
     return i;
 }

@@ -72,10 +72,14 @@ TEST(Utf8Text, AsciiRunEndsAtTheFirstHighByte)
     for (std::size_t size = 0; size <= 24; ++size) {
         const std::string ascii(size, 'a');
         EXPECT_EQ(prelta::AsciiLength(ascii), size);
+        EXPECT_TRUE(prelta::IsAscii(ascii)) << "size " << size;
         for (std::size_t at = 0; at < size; ++at) {
-            std::string text = ascii;
-            text[at] = '\x80';
-            EXPECT_EQ(prelta::AsciiLength(text), at) << "size " << size;
+            for (const char high : {'\x80', '\xFF'}) {
+                std::string text = ascii;
+                text[at] = high;
+                EXPECT_EQ(prelta::AsciiLength(text), at) << "size " << size;
+                EXPECT_FALSE(prelta::IsAscii(text)) << "size " << size << " at " << at;
+            }
         }
     }
 }

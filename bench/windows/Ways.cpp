@@ -10,6 +10,7 @@
 
 #include "CallFloor.h"
 #include "PreltaTrace.h"
+#include "TraceStart.h"
 
 namespace fs = std::filesystem;
 
@@ -169,17 +170,23 @@ Way StreamWay(const std::string& name, int threads, const fs::path& folder)
     return way;
 }
 
-Way TraceWay(const std::string& name, int threads, const Subject& subject, int level)
+// The DLL started with settings (the host's bytes unless said otherwise),
+// writing the sample record, or the sample with another text.
+Way TraceWay(const std::string& name, int threads, const Subject& subject, int level,
+             const char* settings = bench::kHostBytesSettings, const char* text = nullptr)
 {
     Way way;
     way.name = name;
     way.threads = threads;
     way.perCall = level == kDroppedLevel;
-    way.before = [subject] {
-        subject.traceFolder->RemoveAddedFilesExcept(subject.trace->GetOutFilePath());
+    way.before = [subject, settings] {
+        CPreltaTrace* trace = StartTrace(settings);
+        subject.traceFolder->RemoveAddedFilesExcept(trace->GetOutFilePath());
     };
-    way.body = [trace = subject.trace, level](long records) {
-        const Record& record = SampleRecord();
+    Record record = SampleRecord();
+    if (text != nullptr) record.text = text;
+    way.body = [level, record](long records) {
+        CPreltaTrace* trace = CPreltaTrace::instance("bench");
         for (long i = 0; i < records; ++i) Trace(trace, level, record);
         return true;
     };
@@ -264,8 +271,17 @@ std::vector<Way> RecordWays(const Subject& subject)
         [writerFile] { writerFile->OpenHandle(); }, [writerFile] { writerFile->Close(); }));
     ways.push_back(WithWriter(
         TraceWay("dropped_4t_busy/PreltaTrace", 4, subject, kDroppedLevel),
-        [trace = subject.trace] { Trace(trace, kWrittenLevel, SampleRecord()); }, nullptr,
+        [] { Trace(CPreltaTrace::instance("bench"), kWrittenLevel, SampleRecord()); }, nullptr,
         nullptr));
+
+    // TraceEncoding=UTF-8 against the host's bytes: the ASCII sample, which
+    // needs nothing done, and a text in code page 1252, converted to UTF-8.
+    ways.push_back(
+        TraceWay("written_1t/PreltaTrace UTF-8", 1, subject, kWrittenLevel, bench::kUtf8Settings));
+    ways.push_back(TraceWay("written_1t_cp1252/PreltaTrace", 1, subject, kWrittenLevel,
+                            bench::kHostBytesSettings, bench::kCp1252Text));
+    ways.push_back(TraceWay("written_1t_cp1252/PreltaTrace UTF-8", 1, subject, kWrittenLevel,
+                            bench::kUtf8Settings, bench::kCp1252Text));
     return ways;
 }
 
