@@ -210,6 +210,20 @@ TEST_F(AllocationTest, OversizedRecordGivesItsMemoryBack)
     EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 3u);
 }
 
+// So does one whose text had to be repaired in UTF-8 mode.
+TEST_F(AllocationTest, OversizedRepairedRecordGivesItsMemoryBack)
+{
+    WriteRunInfo("[TraceSet]\nTraceEncoding=UTF-8\n");
+    CPreltaTrace* trace = Start();
+    trace->Traceout(1, "T", "f", 1, "a first record \xFF of the usual size");
+    const std::string text(4u << 20, '\x80');
+    const long before = heldBytes.load();
+    trace->Traceout(1, "T", "f", 2, text);
+    EXPECT_LT(heldBytes.load() - before, 1L << 20);
+    trace->Traceout(1, "T", "f", 3, "and one more \xFF of the usual size");
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 3u);
+}
+
 // Memory runs out at each of start-up's allocations in turn, and stays out
 // until instance() returns. No exception reaches the host, and the object is
 // either started as configured or silent with the default level and no path:
