@@ -80,18 +80,34 @@ std::size_t ValidUtf8Length(std::string_view text)
     return i;
 }
 
+// Written in place into room for the worst case, every byte a replacement,
+// and cut to what was written.
 void AppendRepairedUtf8(std::string_view text, std::string& out)
 {
-    while (!text.empty()) {
-        const std::size_t valid = ValidUtf8Length(text);
-        out.append(text.data(), valid);
-        text.remove_prefix(valid);
-        if (text.empty()) break;
-        const Sequence bad =
-            SequenceAt(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-        out.append(kReplacement);
-        text.remove_prefix(bad.length);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const std::size_t start = out.size();
+    out.resize(start + kReplacement.size() * size);
+    char* const first = &out[0];
+    char* put = first + start;
+    std::size_t i = 0;
+    while (i < size) {
+        const std::size_t ascii = AsciiRun(p + i, size - i);
+        std::memcpy(put, p + i, ascii);
+        put += ascii;
+        i += ascii;
+        if (i == size) break;
+        const Sequence sequence = SequenceAt(p + i, size - i);
+        if (sequence.valid) {
+            std::memcpy(put, p + i, sequence.length);
+            put += sequence.length;
+        } else {
+            std::memcpy(put, kReplacement.data(), kReplacement.size());
+            put += kReplacement.size();
+        }
+        i += sequence.length;
     }
+    out.resize(static_cast<std::size_t>(put - first));
 }
 
 }  // namespace prelta
