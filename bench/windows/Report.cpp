@@ -114,6 +114,8 @@ void PrintPieceTable(const Results& results)
         {"WaitForSingleObject + ReleaseMutex (kernel mutex)", "piece/kernel mutex"},
         {"time() of the C runtime", "piece/time()"},
         {"GetSystemTimeAsFileTime", "piece/GetSystemTimeAsFileTime"},
+        {"MultiByteToWideChar + WideCharToMultiByte of the 1252 text (UTF-8 mode)",
+         "piece/ANSI to UTF-8"},
         {"CreateFile (truncating) + CloseHandle", "piece/CreateFile"},
     };
     Table table{{"piece, 1 thread (ns/call)", "median"}};

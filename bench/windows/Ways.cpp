@@ -231,6 +231,20 @@ Way WithWriter(Way way, std::function<void()> write, std::function<void()> open,
 // Where the clock pieces put what they read, so that the calls are kept.
 volatile std::time_t timeSink;
 volatile DWORD fileTimeSink;
+volatile int convertedSink;
+
+// What TraceEncoding=UTF-8 asks of Windows for a piece beyond ASCII: the ANSI
+// code page's text through UTF-16 to UTF-8, into buffers kept from call to call.
+void ConvertCp1252Text()
+{
+    static const std::string text = bench::kCp1252Text;
+    static std::wstring wide(text.size(), L'\0');
+    static std::string utf8(3 * text.size(), '\0');
+    const int size = static_cast<int>(text.size());
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], size);
+    convertedSink = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], 3 * size,
+                                        nullptr, nullptr);
+}
 
 Way PieceWay(const std::string& name, std::function<void()> piece)
 {
@@ -306,6 +320,7 @@ std::vector<Way> PieceWays(const fs::path& floorFolder)
                      GetSystemTimeAsFileTime(&now);
                      fileTimeSink = now.dwLowDateTime;
                  }),
+        PieceWay("piece/ANSI to UTF-8", ConvertCp1252Text),
         PieceWay("piece/CreateFile",
                  [openedFile] {
                      const HANDLE file = CreateFileA(openedFile.c_str(), GENERIC_WRITE,
