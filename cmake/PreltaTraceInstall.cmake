@@ -1,6 +1,7 @@
 # What `cmake --install` puts into a prefix for hosts: the shared library
 # (with its import library on Windows), the public headers in their own
-# folder, a CMake package for find_package and a pkg-config file. The object
+# folder, a CMake package for find_package, a pkg-config file, and the
+# preltatrace-check tool (beside the DLL on Windows). The object
 # library PreltaTraceCore is internal and is not installed.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -16,6 +17,9 @@ install(TARGETS PreltaTrace EXPORT PreltaTraceTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+if(TARGET preltatrace-check)
+  install(TARGETS preltatrace-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES
   include/PreltaTrace.h
   include/PreltaTraceC.h

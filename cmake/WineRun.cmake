@@ -28,7 +28,8 @@ if(NOT PRELTATRACE_IN_TRY_COMPILE)
 #   run --turn PROGRAM [...]    waits until no test run holds the prefix
 #                               (at most 20 minutes, then exits 75), then
 #                               runs PROGRAM holding it
-wine_dir='${PRELTATRACE_WINE_DIR}'
+# PRELTATRACE_WINE_DIR in the environment names another folder for the prefix.
+wine_dir=\"\${PRELTATRACE_WINE_DIR:-${PRELTATRACE_WINE_DIR}}\"
 ")
   file(APPEND ${PRELTATRACE_WINE_RUN} [=[
 mkdir -p "$wine_dir/home"
@@ -41,6 +42,28 @@ if [ "$1" = --turn ]; then
   exec flock -E 75 -w 1200 "$wine_dir/lock" "$0" "$@"
 fi
 [ "$1" = wineserver ] && exec "$@"
+
+# The first start of a new prefix sets it up and talks about it ("wine:
+# created the configuration directory", "rundll32.exe ... c0000135" without
+# the 32-bit loader), none of which concerns the program. The set-up runs
+# apart, its report kept in setup.log and shown only when it fails, so the
+# program's own output and errors reach the caller untouched. Its lock is
+# not handed on to the wineserver, which outlives the set-up.
+ready="$WINEPREFIX/.set-up"
+if [ ! -e "$ready" ]; then
+  exec 8>"$wine_dir/setup.lock"
+  flock 8
+  if [ ! -e "$ready" ]; then
+    echo "run: setting up the Wine prefix $WINEPREFIX (once)" >&2
+    if ! wine wineboot -i 8>&- </dev/null >"$wine_dir/setup.log" 2>&1; then
+      cat "$wine_dir/setup.log" >&2
+      echo "run: the set-up of $WINEPREFIX failed (report: $wine_dir/setup.log)" >&2
+      exit 1
+    fi
+    touch "$ready"
+  fi
+  exec 8>&-
+fi
 exec wine "$@"
 ]=])
   file(CHMOD ${PRELTATRACE_WINE_RUN} PERMISSIONS

@@ -1,6 +1,7 @@
 // A host that shows the library at work with its defaults: it traces records
 // at every level from a few threads, enough to move on to a second trace file,
-// then lists the trace files and their first lines.
+// then lists the trace files and their first lines, and says where they are on
+// the machine that runs it.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "PathOnThisMachine.h"
 #include "PreltaTrace.h"
 
 namespace fs = std::filesystem;
@@ -77,6 +79,8 @@ int main()
     CPreltaTrace::destroy();
 
     std::cout << "last trace file " << lastFile << "\n\n";
-    ListTraceFiles(fs::path(lastFile).parent_path());
+    const fs::path folder = fs::path(lastFile).parent_path();
+    ListTraceFiles(folder);
+    std::cout << "\ntrace files on this machine: " << PathOnThisMachine(folder.string()) << "\n";
     return 0;
 }

@@ -61,8 +61,8 @@ PRELTATRACE_API void prelta_set_out_file_path(const char* path);
  *     PRELTA_C_WARN("CORE", "queue empty");
  *
  * The level is evaluated once; the tag and text only when the record passes
- * the trace level, and a record the level drops makes no trace call. Each
- * macro is one statement. */
+ * the trace level. For a record the level drops, the macro calls
+ * prelta_get_trace_level() and nothing else. Each macro is one statement. */
 #define PRELTA_C_TRACE(level, tag, text)                                           \
   do {                                                                             \
     const int preltaTraceLevel_ = (level);                                         \

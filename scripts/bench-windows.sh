@@ -15,7 +15,5 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh build windows -- libgtest-dev
 cmake --preset windows >/dev/null
 cmake --build build-windows --target preltatrace_bench_windows >/dev/null
-# The first start of a new prefix sets it up and talks about it; do it apart.
-build-windows/wine/run --turn wineboot -i >/dev/null 2>&1
 build-windows/wine/run --turn build-windows/bench/windows/bin/preltatrace_bench_windows.exe \
   --repetitions "${BENCH_REPETITIONS:-15}" --min-time "${BENCH_MIN_TIME:-0.07}"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the library and runs the demo host with the library's defaults.
+# Builds the library and runs the demo host with the library's defaults. The
+# demo has a build folder of its own, without the tests and benchmarks, so
+# that it needs only the compiler and build tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target preltatrace_demo
-./build/examples/preltatrace_demo
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPRELTATRACE_BUILD_TESTS=OFF -DPRELTATRACE_BUILD_BENCH=OFF >/dev/null
+cmake --build build-demo --target preltatrace_demo
+./build-demo/examples/preltatrace_demo

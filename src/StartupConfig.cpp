@@ -14,6 +14,8 @@
 #include "platform/Platform.h"
 
 namespace platform = prelta::platform;
+using prelta::RunInfoFile;
+using prelta::StartupSettings;
 
 namespace {
 
@@ -22,48 +24,58 @@ const char kDefaultTraceLevel[] = "3";
 const char kDefaultTracePath[] = "Log\\trace_0.txt";
 const char kUtf8Encoding[] = "UTF-8";
 
-// RunInfo.ini beside the host executable; empty when that folder is unknown,
-// so that the lookup finds nothing and the defaults apply.
-std::string RunInfoPath()
+// What RunInfo.ini is to start-up, from what is at its path.
+RunInfoFile StateOf(const platform::PathFacts& facts)
 {
-    std::string folder;
-    if (!platform::ExecutableFolder(folder)) return std::string();
-    return folder + platform::kPreferredSeparator + "RunInfo.ini";
+    switch (facts.kind) {
+        case platform::PathKind::kNothing:
+            return RunInfoFile::kMissing;
+        case platform::PathKind::kFile:
+            return facts.size > prelta::kMaxIniFileSize ? RunInfoFile::kTooLarge
+                                                        : RunInfoFile::kRead;
+        default:
+            return RunInfoFile::kNotAFile;
+    }
 }
 
 // A decimal number of at least 1, read as TraceLevel is; 0 (no bound) for
 // anything else.
-int ReadMaxFiles(const std::string& runInfo)
+int MaxFilesOf(const std::string& value)
 {
-    const int maxFiles =
-        prelta::ParseDecimal(platform::ReadIniString(runInfo, kSection, "TraceMaxFiles", ""));
+    const int maxFiles = prelta::ParseDecimal(value);
     return maxFiles >= 1 ? maxFiles : 0;
 }
 
-prelta::StartupSettings::Encoding ReadEncoding(const std::string& runInfo)
+prelta::StartupSettings::Encoding EncodingOf(const std::string& value)
 {
     using Encoding = prelta::StartupSettings::Encoding;
-    const std::string value = platform::ReadIniString(runInfo, kSection, "TraceEncoding", "");
     return prelta::EqualsIgnoringCase(value, kUtf8Encoding) ? Encoding::kUtf8
                                                             : Encoding::kHostBytes;
 }
 
-}  // namespace
-
-prelta::StartupSettings prelta::ReadStartupSettings()
+// The settings that the RunInfo.ini at runInfo gives; an empty path names no
+// file, so that the lookup finds nothing and the defaults apply.
+StartupSettings ReadFrom(const std::string& runInfo)
 {
-    const std::string runInfo = RunInfoPath();
     StartupSettings settings;
-    settings.traceLevel =
-        ParseDecimal(platform::ReadIniString(runInfo, kSection, "TraceLevel", kDefaultTraceLevel));
-    settings.outFilePath =
+    settings.runInfoPath = runInfo;
+    const platform::PathFacts facts = platform::LookAtPath(runInfo);
+    settings.runInfoFile = StateOf(facts);
+    settings.runInfoSize = facts.size;
+    settings.traceLevelValue =
+        platform::ReadIniString(runInfo, kSection, "TraceLevel", kDefaultTraceLevel);
+    settings.tracePathValue =
         platform::ReadIniString(runInfo, kSection, "TracePath", kDefaultTracePath);
-    settings.traceMaxFiles = ReadMaxFiles(runInfo);
-    settings.traceEncoding = ReadEncoding(runInfo);
+    settings.traceMaxFilesValue = platform::ReadIniString(runInfo, kSection, "TraceMaxFiles", "");
+    settings.traceEncodingValue = platform::ReadIniString(runInfo, kSection, "TraceEncoding", "");
+    settings.traceLevel = prelta::ParseDecimal(settings.traceLevelValue);
+    settings.outFilePath = settings.tracePathValue;
+    settings.traceMaxFiles = MaxFilesOf(settings.traceMaxFilesValue);
+    settings.traceEncoding = EncodingOf(settings.traceEncodingValue);
 
     // A name with folders is moved into the trace folder's Log folder, its own
     // folders dropped; a bare name stays relative to the current folder.
-    const std::size_t nameStart = FileNameStart(settings.outFilePath);
+    const std::size_t nameStart = prelta::FileNameStart(settings.outFilePath);
     if (nameStart > 0) {
         std::string appData;
         settings.pathIsKnown = platform::AppDataFolder(appData);
@@ -72,6 +84,20 @@ prelta::StartupSettings prelta::ReadStartupSettings()
                                "Log" + separator + settings.outFilePath.substr(nameStart);
     }
     return settings;
+}
+
+}  // namespace
+
+prelta::StartupSettings prelta::ReadStartupSettings(const std::string& executableFolder)
+{
+    return ReadFrom(executableFolder + platform::kPreferredSeparator + "RunInfo.ini");
+}
+
+prelta::StartupSettings prelta::ReadStartupSettings()
+{
+    std::string folder;
+    if (!platform::ExecutableFolder(folder)) return ReadFrom(std::string());
+    return ReadStartupSettings(folder);
 }
 
 // Start-up never lets an exception reach the host. When it cannot finish

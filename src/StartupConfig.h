@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace prelta {
+
+// What start-up found of RunInfo.ini: nothing there, something that is not a
+// file (a folder), a file over kMaxIniFileSize (IniText.h), or a file it read.
+// Anything but a file it read gives the defaults.
+enum class RunInfoFile { kMissing, kNotAFile, kTooLarge, kRead };
 
 // What start-up finds before the object exists: the trace level, trace file,
 // bound of the trace files and encoding that RunInfo.ini beside the host
@@ -19,9 +25,26 @@ struct StartupSettings {
     // TraceEncoding: the host's bytes, or "UTF-8" for valid UTF-8 throughout.
     enum class Encoding { kHostBytes, kUtf8 };
     Encoding traceEncoding = Encoding::kHostBytes;
+
+    // What start-up read, as preltatrace-check shows it: RunInfo.ini's path
+    // (empty when the executable's folder is unknown), what was there, and
+    // each key's value as read, before it is interpreted (empty when absent
+    // for the keys without a default).
+    std::string runInfoPath;
+    RunInfoFile runInfoFile = RunInfoFile::kMissing;
+    std::uint64_t runInfoSize = 0;
+    std::string traceLevelValue;
+    std::string tracePathValue;
+    std::string traceMaxFilesValue;
+    std::string traceEncodingValue;
 };
 
-// Reads RunInfo.ini and builds the trace file's path. Touches no trace file.
+// Reads RunInfo.ini beside this process's executable and builds the trace
+// file's path; the defaults apply when the executable's folder is unknown.
+// Touches no trace file.
 StartupSettings ReadStartupSettings();
+
+// The same for a host whose executable is in executableFolder.
+StartupSettings ReadStartupSettings(const std::string& executableFolder);
 
 }  // namespace prelta

@@ -39,6 +39,15 @@ bool ExecutableFolder(std::string& folder);
 // given such a form.
 bool AppDataFolder(std::string& folder);
 
+// What is at path: nothing (or nothing this process may see), a regular file
+// with its size, a folder, or anything else (a device, a FIFO).
+enum class PathKind { kNothing, kFile, kFolder, kOther };
+struct PathFacts {
+    PathKind kind = PathKind::kNothing;
+    std::uint64_t size = 0;
+};
+PathFacts LookAtPath(const std::string& path);
+
 // The value of key in section of the initialisation file at iniPath, at most
 // 259 characters, or defaultValue when the file, section or key is missing. A
 // file larger than kMaxIniFileSize (IniText.h) counts as missing.

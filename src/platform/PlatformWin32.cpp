@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "IniText.h"
+#include "NarrowFolderWin32.h"
 
 namespace prelta::platform {
 
@@ -92,10 +93,10 @@ bool NarrowFolderText(const std::wstring& wide, std::string& narrow)
     return ExactAnsiText(wide, narrow) && narrow.size() <= kLongestNarrowFolder;
 }
 
-// A narrow path that names folder itself, for the narrow calls and for the
-// host: the ANSI text where the code page spells it and it is short enough,
-// otherwise the short form's. False when neither exists; a path that might
-// name another folder is never given.
+}  // namespace
+
+// The ANSI text where the code page spells the folder and it is short enough,
+// otherwise the short form's; never a path that might name another folder.
 bool NarrowFolder(const std::wstring& folder, std::string& narrow)
 {
     std::string text;
@@ -105,8 +106,6 @@ bool NarrowFolder(const std::wstring& folder, std::string& narrow)
     narrow = text;
     return true;
 }
-
-}  // namespace
 
 bool ExecutableFolder(std::string& folder)
 {

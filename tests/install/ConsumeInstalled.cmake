@@ -161,6 +161,16 @@ function(build_and_run_msvc_abi_host wine_command)
   message(STATUS "MSVC-ABI host: 2 lines as expected in ${build}/msvc_host_trace.txt")
 endfunction()
 
+# The installed preltatrace-check, run on a host that has just written its
+# trace file, says that the host writes and exits 0.
+function(expect_check_says_written)
+  run(${ARGN})
+  if(NOT run_output MATCHES "result: the host writes levels 1 to 3")
+    message(FATAL_ERROR "preltatrace-check said:\n${run_output}")
+  endif()
+  message(STATUS "preltatrace-check: the host writes")
+endfunction()
+
 if(BUILD_TYPE)
   string(TOLOWER "${BUILD_TYPE}" config)
 else()
@@ -184,7 +194,7 @@ file(MAKE_DIRECTORY ${WORK_DIR}/data)
 
 if(PLATFORM STREQUAL "linux")
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX})
-  expect_installed(${common_files}
+  expect_installed(${common_files} bin/preltatrace-check
     lib/libPreltaTrace.so lib/libPreltaTrace.so.1 lib/libPreltaTrace.so.1.0.0)
   expect_link(lib/libPreltaTrace.so libPreltaTrace.so.1)
   expect_link(lib/libPreltaTrace.so.1 libPreltaTrace.so.1.0.0)
@@ -214,6 +224,7 @@ if(PLATFORM STREQUAL "linux")
     -DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS})
   run_host(${WORK_DIR}/host-cmake/host)
   run_host(${WORK_DIR}/host-cmake/host_c)
+  expect_check_says_written(${PREFIX}/bin/preltatrace-check ${WORK_DIR}/host-cmake/host)
 
   find_program(PKG_CONFIG pkg-config REQUIRED)
   set(ENV{PKG_CONFIG_PATH} ${PREFIX}/lib/pkgconfig)
@@ -244,8 +255,8 @@ elseif(PLATFORM STREQUAL "mingw")
       -DPRELTATRACE_BUILD_TESTS=OFF -DPRELTATRACE_BUILD_EXAMPLES=OFF)
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/library)
   run(${CMAKE_COMMAND} --install ${WORK_DIR}/library --prefix ${PREFIX})
-  expect_installed(${common_files} bin/PreltaTrace.dll lib/libPreltaTrace.dll.a
-    lib/PreltaTrace.def)
+  expect_installed(${common_files} bin/PreltaTrace.dll bin/preltatrace-check.exe
+    lib/libPreltaTrace.dll.a lib/PreltaTrace.def)
   find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
   run(${MINGW_OBJDUMP} -p ${PREFIX}/bin/PreltaTrace.dll)
   # The export table's name list: "\t[   3] name" after "[Ordinal/Name Pointer] Table".
@@ -269,6 +280,8 @@ elseif(PLATFORM STREQUAL "mingw")
   set(wine_command ${WORK_DIR}/library/wine/run --turn)
   run_host(${wine_command} ${WORK_DIR}/host-cmake/host.exe)
   run_host(${wine_command} ${WORK_DIR}/host-cmake/host_c.exe)
+  expect_check_says_written(${wine_command} ${PREFIX}/bin/preltatrace-check.exe
+    ${WORK_DIR}/host-cmake/host.exe)
   build_and_run_msvc_abi_host("${wine_command}")
 else()
   message(FATAL_ERROR "PLATFORM must be linux or mingw, not '${PLATFORM}'")

@@ -1,0 +1,6 @@
+#include "PathOnThisMachine.h"
+
+std::string PathOnThisMachine(const std::string& path)
+{
+    return path;
+}

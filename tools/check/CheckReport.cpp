@@ -1,0 +1,172 @@
+#include "CheckReport.h"
+
+#include <vector>
+
+#include "IniText.h"
+#include "LevelsWritten.h"
+#include "TraceFileName.h"
+#include "platform/CheckPlatform.h"
+#include "platform/Platform.h"
+
+namespace platform = prelta::platform;
+using prelta::RunInfoFile;
+using prelta::StartupSettings;
+
+namespace {
+
+// The RunInfo.ini keys start-up reads, each shown on a line of its own.
+struct KeyLine {
+    const char* key;
+    std::string StartupSettings::*value;
+};
+const KeyLine kKeyLines[] = {
+    {"TraceLevel", &StartupSettings::traceLevelValue},
+    {"TracePath", &StartupSettings::tracePathValue},
+};
+
+// Why the host writes nothing of levels 1 to 4, and what mends it.
+struct Problem {
+    std::string why;
+    std::string mend;
+};
+
+std::string Quoted(const std::string& value)
+{
+    return "\"" + platform::DisplayText(value) + "\"";
+}
+
+// A path, and on a line of its own the long form it stands for when that
+// differs (a short form on Windows).
+std::string PathText(const std::string& path)
+{
+    const std::string shown = platform::DisplayText(path);
+    const std::string longForm = platform::LongFormText(path);
+    if (longForm == shown) return shown;
+    return shown + "\n  long form: " + longForm;
+}
+
+std::string RunInfoState(const StartupSettings& settings)
+{
+    const std::string size = std::to_string(settings.runInfoSize) + " bytes";
+    switch (settings.runInfoFile) {
+        case RunInfoFile::kRead:
+            return "read (" + size + ")";
+        case RunInfoFile::kMissing:
+            return "missing: the defaults apply";
+        case RunInfoFile::kNotAFile:
+            return "not a file, read as missing: the defaults apply";
+        case RunInfoFile::kTooLarge:
+            return size + ", over the limit of " + std::to_string(prelta::kMaxIniFileSize) +
+                   ", read as missing: the defaults apply";
+    }
+    return std::string();
+}
+
+std::string RunInfoText(const StartupSettings& settings)
+{
+    std::string text = "RunInfo.ini: " + PathText(settings.runInfoPath) + "\n";
+    text += "  " + RunInfoState(settings) + "\n";
+    for (const KeyLine& line : kKeyLines) {
+        text +=
+            "  [TraceSet] " + std::string(line.key) + ": " + Quoted(settings.*line.value) + "\n";
+    }
+    return text;
+}
+
+std::string SetKeyMend(const StartupSettings& settings, const std::string& setting)
+{
+    return "write " + setting + " in section [TraceSet] of " +
+           platform::DisplayText(settings.runInfoPath);
+}
+
+// The folder part of a path the library opens; "." for a bare name.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of(platform::kOpenPathSeparators);
+    return separator == std::string::npos ? std::string(".") : path.substr(0, separator);
+}
+
+// The reasons, in the order start-up meets them, why the trace file cannot be
+// opened.
+void CheckTraceFile(const StartupSettings& settings, std::vector<Problem>& problems)
+{
+    const std::string& path = settings.outFilePath;
+    const std::string folder = FolderOf(path);
+    const platform::PathFacts folderFacts = platform::LookAtPath(folder);
+    if (!settings.pathIsKnown) {
+        problems.push_back({"the user's application-data folder is unknown, so no file is opened",
+                            "run the host as a user who has one"});
+    } else if (prelta::FileNameStart(path) == path.size()) {
+        problems.push_back({"TracePath " + Quoted(settings.tracePathValue) +
+                                " ends in a separator: the path names a folder, not a file",
+                            SetKeyMend(settings, "TracePath=Log\\trace_0.txt")});
+    } else if (folderFacts.kind == platform::PathKind::kNothing) {
+        problems.push_back({"the folder " + platform::DisplayText(folder) +
+                                " is missing, and the library creates no folder",
+                            platform::MakeFolderCommand(folder)});
+    } else if (folderFacts.kind != platform::PathKind::kFolder) {
+        problems.push_back(
+            {platform::DisplayText(folder) + " is not a folder",
+             "remove it and create the folder: " + platform::MakeFolderCommand(folder)});
+    } else if (platform::LookAtPath(path).kind == platform::PathKind::kFolder) {
+        problems.push_back(
+            {"the trace path names a folder, not a file",
+             "remove that folder, or " + SetKeyMend(settings, "TracePath=Log\\trace_0.txt")});
+    } else if (!platform::CanOpenForWriting(path)) {
+        problems.push_back(
+            {"the trace file cannot be opened for writing (permissions, a "
+             "read-only file, or a file another program holds)",
+             "let the host's user write " + platform::DisplayText(path)});
+    }
+}
+
+std::string TraceFileText(const StartupSettings& settings)
+{
+    const std::string& path = settings.outFilePath;
+    std::string text = "trace file: " + PathText(path) + "\n";
+    if (prelta::FileNameStart(path) == 0) {
+        text +=
+            "  a name relative to the folder the host is started in; checked here in the "
+            "current folder\n";
+    }
+    const std::string folder = FolderOf(path);
+    const platform::PathFacts facts = platform::LookAtPath(folder);
+    std::string state = "missing";
+    if (facts.kind == platform::PathKind::kFolder) {
+        state = platform::CanOpenForWriting(path) ? "exists, the file can be written"
+                                                  : "exists, the file cannot be written";
+    } else if (facts.kind != platform::PathKind::kNothing) {
+        state = "not a folder";
+    }
+    return text + "  folder: " + platform::DisplayText(folder) + " (" + state + ")\n";
+}
+
+}  // namespace
+
+CheckReport CheckStartup(const StartupSettings& settings)
+{
+    std::vector<Problem> problems;
+    if (settings.traceLevel < 1) {
+        problems.push_back({"TraceLevel " + Quoted(settings.traceLevelValue) + " reads as " +
+                                std::to_string(settings.traceLevel) +
+                                ", which writes none of the levels 1 to 4",
+                            SetKeyMend(settings, "TraceLevel=3 (or 4 for all four levels)")});
+    }
+    CheckTraceFile(settings, problems);
+
+    CheckReport report;
+    report.writes = problems.empty();
+    report.text = RunInfoText(settings);
+    report.text += "trace level: " + std::to_string(settings.traceLevel) + ", writes " +
+                   LevelsWritten(settings.traceLevel) + "\n";
+    report.text += TraceFileText(settings);
+    if (report.writes) {
+        report.text += "result: the host writes " + LevelsWritten(settings.traceLevel) + "\n";
+        return report;
+    }
+    report.text += "result: nothing of levels 1 to 4 is written\n";
+    for (const Problem& problem : problems) {
+        report.text += "  why: " + problem.why + "\n  mend: " + problem.mend + "\n";
+    }
+    return report;
+}

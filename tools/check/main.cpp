@@ -1,0 +1,44 @@
+// preltatrace-check PATH_OF_THE_HOST_EXECUTABLE: what PreltaTrace does in a
+// host started from that executable, on this machine and for this user, found
+// with the library's own start-up code. Exits 0 when the host writes records
+// of levels 1 to 4, 1 when it writes none, 2 when it cannot tell.
+#include <cstdio>
+#include <string>
+
+#include "CheckReport.h"
+#include "StartupConfig.h"
+#include "platform/CheckPlatform.h"
+
+namespace {
+
+constexpr int kWrites = 0;
+constexpr int kWritesNothing = 1;
+constexpr int kCannotTell = 2;
+
+const char kUsage[] =
+    "usage: preltatrace-check PATH_OF_THE_HOST_EXECUTABLE\n"
+    "Shows which RunInfo.ini a host started from that executable reads, the trace\n"
+    "level and trace file it gives, and why nothing would be written. Exits 0 when\n"
+    "records of levels 1 to 4 are written, 1 when none are, 2 on a wrong call.\n";
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        prelta::platform::WriteOutput(kUsage);
+        return kWrites;
+    }
+    if (argc != 2) {
+        std::fputs(kUsage, stderr);
+        return kCannotTell;
+    }
+    std::string folder;
+    if (!prelta::platform::ArgumentExecutableFolder(1, folder)) {
+        std::fprintf(stderr, "preltatrace-check: the folder of %s is not there\n", argv[1]);
+        return kCannotTell;
+    }
+    const CheckReport report = CheckStartup(prelta::ReadStartupSettings(folder));
+    prelta::platform::WriteOutput(report.text);
+    return report.writes ? kWrites : kWritesNothing;
+}
