@@ -52,7 +52,7 @@ private:
     // Silent: nothing is opened or written until the object is destroyed.
     bool IsSilent() const;
     void Silence();
-    void SwitchFile();
+    bool SwitchFile();
     int GetFileSize(const std::string& path);
 
     void TraceoutLocked(bool passes, int level, const std::string& tag,
@@ -62,8 +62,9 @@ private:
     std::atomic<int> _traceLevel;
     std::string _outFilePath;
     CTraceMutex _fileLock;
-    // Silent from a failed open or write, or a start-up that found no folder
-    // for it, until the object is destroyed.
+    // Closed, open or silent (prelta::CTraceFile). Silent from a failed open,
+    // write or close, or a start-up that could not finish, until the object is
+    // destroyed.
     std::unique_ptr<prelta::CTraceFile> _outFile;
     // Written only under _fileLock; read without it to skip dropped records.
     std::atomic<int> _recordCount;

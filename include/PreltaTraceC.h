@@ -10,7 +10,8 @@
  * prelta_destroy reach the object through CPreltaTrace::instance, so they
  * create it when there is none. A null pointer where a string is expected
  * counts as an empty string. Nothing is reported to the host, no function
- * lets a C++ exception out, and nothing is allocated that the host frees.
+ * lets a C++ exception out, and nothing is allocated that the host frees. A
+ * thread cancelled inside a call (pthread_cancel) unwinds on through.
  *
  * Levels: 1 CRIT, 2 ERRO, 3 WARN, 4 INFO; a record is written when its level
  * is not 0 and not above the configured level. */

@@ -1,5 +1,11 @@
 #pragma once
 
+namespace prelta {
+namespace platform {
+struct RecursiveMutex;
+}
+}  // namespace prelta
+
 // The trace object's lock, used only inside the library: a recursive lock
 // that excludes the other threads of this process (a critical section on
 // Windows, a futex-based lock on Linux). An Unlock by a thread that does not
@@ -25,6 +31,6 @@ public:
 private:
     friend struct CTraceMutexTestAccess;
 
-    void* _handle;  // the platform's lock; valid only while _created
+    prelta::platform::RecursiveMutex* _handle;  // valid only while _created
     bool _created;
 };

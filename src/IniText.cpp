@@ -2,21 +2,18 @@
 
 #include <cstddef>
 
+#include "AsciiSpace.h"
+
 namespace prelta {
 namespace {
 
 constexpr std::size_t kMaxValueLength = 259;
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsIniSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 std::string_view Trim(std::string_view s)
 {
-    while (!s.empty() && IsIniSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsIniSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsAsciiSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsAsciiSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 

@@ -4,18 +4,15 @@
 #include <climits>
 #include <cstddef>
 
+#include "AsciiSpace.h"
+
 namespace prelta {
 namespace {
-
-bool IsCSpace(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // Skips leading white space and a sign; true when the sign was "-".
 bool SkipSpaceAndSign(std::string_view& text)
 {
-    while (!text.empty() && IsCSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsAsciiSpace(text.front())) text.remove_prefix(1);
     const bool negative = !text.empty() && text.front() == '-';
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
     return negative;

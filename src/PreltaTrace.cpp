@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "NoThrow.h"
 #include "RecordLine.h"
 #include "TraceFile.h"
 #include "TraceFileBound.h"
@@ -38,11 +39,22 @@ CPreltaTrace* CPreltaTrace::instance(const std::string& name)
     existing = _instance.load(std::memory_order_acquire);
     if (existing != nullptr) return existing;
 
-    auto* created = new (objectStorage) CPreltaTrace(name);
+    // A thread cancelled during start-up unwinds out of here with the object
+    // unpublished; the object goes with it, so that the next call starts
+    // afresh.
+    struct Unpublished {
+        CPreltaTrace* object;
+        ~Unpublished()
+        {
+            if (object != nullptr) object->~CPreltaTrace();
+        }
+    } unpublished{new (objectStorage) CPreltaTrace(name)};
+    CPreltaTrace* const created = unpublished.object;
     {
         CTraceLock lock(created->_fileLock);
         created->init();
     }
+    unpublished.object = nullptr;
     // Published only once started: no thread ever sees the constructor's
     // level or an unopened file. A thread that comes meanwhile waits on the
     // creation lock above.
@@ -63,8 +75,9 @@ CPreltaTrace::CPreltaTrace(const std::string& /*name*/)
       _recordCount(0),
       _recordLine(new (std::nothrow) prelta::CRecordLine(prelta::platform::kLineEnd))
 {
-    // Without a lock the object stays silent rather than write unsynchronised.
-    if (_fileLock.Create() != 0) Silence();
+    // Without a lock the object stays silent rather than write unsynchronised;
+    // without its line buffer it could not build a record.
+    if (_fileLock.Create() != 0 || _recordLine == nullptr) Silence();
 }
 
 CPreltaTrace::~CPreltaTrace()
@@ -83,16 +96,25 @@ void CPreltaTrace::SetTraceLevel(int level)
     _traceLevel.store(level, std::memory_order_relaxed);
 }
 
+// An object without a lock has no path: its start-up could not finish.
 std::string CPreltaTrace::GetOutFilePath()
 {
     CTraceLock lock(_fileLock);
+    if (!lock.Holds()) return std::string();
     return _outFilePath;
 }
 
+// The new path is copied first, the one step that can fail: then the object
+// keeps its path and file, so that GetOutFilePath() still names the file the
+// records go to. An object without a lock stays as it is.
 void CPreltaTrace::SetOutFilePath(const std::string& path)
 {
-    CTraceLock lock(_fileLock);
-    CloseFile();
-    _outFilePath = path;
-    OpenFileAndTrunc();
+    prelta::RunsWithoutThrowing([&] {
+        std::string newPath(path);
+        CTraceLock lock(_fileLock);
+        if (!lock.Holds()) return;
+        CloseFile();
+        _outFilePath.swap(newPath);
+        OpenFileAndTrunc();
+    });
 }

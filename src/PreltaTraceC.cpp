@@ -1,10 +1,13 @@
 // The C interface: each function hands its call to the CPreltaTrace member of
-// the same name, and no exception crosses into the C host.
+// the same name. A C host cannot catch, so no exception crosses into it: a
+// call that throws (an allocation that fails) does nothing or gives a neutral
+// result. A cancelled thread unwinds on through into the host's frames.
 #include "PreltaTraceC.h"
 
 #include <cstring>
 #include <string>
 
+#include "NoThrow.h"
 #include "PreltaTrace.h"
 
 namespace {
@@ -25,27 +28,6 @@ CPreltaTrace* TraceObject()
     return CPreltaTrace::instance(std::string());
 }
 
-// Runs call and gives its result, or fallback when it throws (an allocation
-// that fails): a C host cannot catch, and the library reports nothing.
-template <typename Result, typename Call>
-Result WithoutThrowing(Result fallback, Call call) noexcept
-{
-    try {
-        return call();
-    } catch (...) {
-        return fallback;
-    }
-}
-
-template <typename Call>
-void WithoutThrowing(Call call) noexcept
-{
-    try {
-        call();
-    } catch (...) {
-    }
-}
-
 // snprintf's rule: at most size - 1 bytes and a NUL, nothing when size is 0.
 void CopyTruncated(const std::string& from, char* buffer, size_t size)
 {
@@ -61,25 +43,25 @@ extern "C" {
 
 void prelta_instance(const char* name)
 {
-    WithoutThrowing([&] { CPreltaTrace::instance(FromC(name)); });
+    prelta::RunsWithoutThrowing([&] { CPreltaTrace::instance(FromC(name)); });
 }
 
 void prelta_destroy(void)
 {
-    WithoutThrowing([] { CPreltaTrace::destroy(); });
+    prelta::RunsWithoutThrowing([] { CPreltaTrace::destroy(); });
 }
 
 void prelta_traceout(int level, const char* tag, const char* source_file, int line,
                      const char* text)
 {
-    WithoutThrowing(
+    prelta::RunsWithoutThrowing(
         [&] { TraceObject()->Traceout(level, FromC(tag), FromC(source_file), line, FromC(text)); });
 }
 
 void prelta_traceout_n(int level, const char* tag, size_t tag_length, const char* source_file,
                        size_t source_file_length, int line, const char* text, size_t text_length)
 {
-    WithoutThrowing([&] {
+    prelta::RunsWithoutThrowing([&] {
         TraceObject()->Traceout(level, FromC(tag, tag_length),
                                 FromC(source_file, source_file_length), line,
                                 FromC(text, text_length));
@@ -88,18 +70,18 @@ void prelta_traceout_n(int level, const char* tag, size_t tag_length, const char
 
 int prelta_get_trace_level(void)
 {
-    return WithoutThrowing(0, [] { return TraceObject()->GetTraceLevel(); });
+    return prelta::ResultOrFallback(0, [] { return TraceObject()->GetTraceLevel(); });
 }
 
 void prelta_set_trace_level(int level)
 {
-    WithoutThrowing([=] { TraceObject()->SetTraceLevel(level); });
+    prelta::RunsWithoutThrowing([=] { TraceObject()->SetTraceLevel(level); });
 }
 
 size_t prelta_get_out_file_path(char* buffer, size_t size)
 {
     CopyTruncated(std::string(), buffer, size);
-    return WithoutThrowing(size_t{0}, [=] {
+    return prelta::ResultOrFallback(size_t{0}, [=] {
         const std::string path = TraceObject()->GetOutFilePath();
         CopyTruncated(path, buffer, size);
         return path.size();
@@ -108,7 +90,7 @@ size_t prelta_get_out_file_path(char* buffer, size_t size)
 
 void prelta_set_out_file_path(const char* path)
 {
-    WithoutThrowing([&] { TraceObject()->SetOutFilePath(FromC(path)); });
+    prelta::RunsWithoutThrowing([&] { TraceObject()->SetOutFilePath(FromC(path)); });
 }
 
 }  // extern "C"

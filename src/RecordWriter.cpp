@@ -1,6 +1,5 @@
 // The record path: every Traceout call, and the file switch it makes.
-#include <new>
-
+#include "NoThrow.h"
 #include "PreltaTrace.h"
 #include "RecordLine.h"
 #include "TraceFile.h"
@@ -32,28 +31,36 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 // The filter's verdict on the level comes from Traceout, which decided it
 // already; here it meets the file's state. The whole line goes out in one
 // write; a failed write silences the file. A line that cannot even be built
-// is dropped. Either way the record counts.
+// is dropped. Either way the record counts. A switch that cannot name the
+// next file drops the record and changes nothing, so the next record tries
+// again.
 void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag,
                                   const std::string& sourceFile, int line, const std::string& text)
 {
     CTraceLock lock(_fileLock);
     if (_recordCount.load(std::memory_order_relaxed) >= FILE_MAX_RECORD_COUNT) {
-        SwitchFile();
+        if (!SwitchFile()) return;
         OpenFileAndTrunc();
     }
     if (!passes || IsSilent() || !_outFile->IsOpen()) return;
-    try {
+    prelta::RunsWithoutThrowing([&] {
         const std::string& record = _recordLine->Format(prelta::platform::CurrentTime(), level, tag,
                                                         sourceFile, line, text);
         _outFile->Write(record.data(), record.size());
         _recordLine->Trim();
-    } catch (const std::bad_alloc&) {
-    }
+    });
     _recordCount.store(_recordCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-void CPreltaTrace::SwitchFile()
+// The next name is made first, the one step that can fail (memory): false
+// then, with the path and the file as they were.
+bool CPreltaTrace::SwitchFile()
 {
-    _outFilePath = prelta::NextTraceFilePath(_outFilePath);
+    std::string next;
+    if (!prelta::RunsWithoutThrowing([&] { next = prelta::NextTraceFilePath(_outFilePath); })) {
+        return false;
+    }
+    _outFilePath.swap(next);
     CloseFile();
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "IniText.h"
+#include "NoThrow.h"
 #include "NumberText.h"
 #include "PreltaTrace.h"
 #include "RecordLine.h"
@@ -77,11 +78,13 @@ StartupSettings ReadFrom(const std::string& runInfo)
     // folders dropped; a bare name stays relative to the current folder.
     const std::size_t nameStart = prelta::FileNameStart(settings.outFilePath);
     if (nameStart > 0) {
-        std::string appData;
-        settings.pathIsKnown = platform::AppDataFolder(appData);
         const char separator = platform::kPreferredSeparator;
-        settings.outFilePath = appData + separator + "Corvane" + separator + "Tessivo" + separator +
-                               "Log" + separator + settings.outFilePath.substr(nameStart);
+        const std::string logFolder =
+            std::string(1, separator) + "Corvane" + separator + "Tessivo" + separator + "Log";
+        std::string appData;
+        settings.pathIsKnown = platform::AppDataFolder(appData, logFolder.size());
+        settings.outFilePath =
+            appData + logFolder + separator + settings.outFilePath.substr(nameStart);
     }
     return settings;
 }
@@ -101,33 +104,28 @@ prelta::StartupSettings prelta::ReadStartupSettings()
 }
 
 // Start-up never lets an exception reach the host. When it cannot finish
-// (memory ran out while reading or building the path, or making the bound of
-// the trace files) the object keeps the default level and no path, and stays
-// silent.
+// (memory ran out while reading or building the path or making the bound of
+// the trace files, or the object could not make its lock or its line buffer)
+// the object keeps the default level and no path, and stays silent.
 void CPreltaTrace::init()
 {
-    bool canOpen = false;
-    try {
-        const prelta::StartupSettings settings = prelta::ReadStartupSettings();
+    const bool started = !IsSilent() && prelta::RunsWithoutThrowing([&] {
+        prelta::StartupSettings settings = prelta::ReadStartupSettings();
         _traceLevel = settings.traceLevel;
-        _outFilePath = settings.outFilePath;
+        _outFilePath.swap(settings.outFilePath);
         if (settings.traceMaxFiles != 0) {
             _fileBound.reset(new prelta::CTraceFileBound(settings.traceMaxFiles));
         }
-        if (settings.traceEncoding == prelta::StartupSettings::Encoding::kUtf8 &&
-            _recordLine != nullptr) {
+        if (settings.traceEncoding == prelta::StartupSettings::Encoding::kUtf8) {
             _recordLine->UseUtf8();
         }
-        canOpen = settings.pathIsKnown;
-        if (canOpen) OpenFileAndTrunc();
-    } catch (...) {
-        _traceLevel = prelta::ParseDecimal(kDefaultTraceLevel);
-        _outFilePath.clear();
-        _fileBound.reset();
-        canOpen = false;
-    }
-    if (!canOpen) {
-        Silence();
-        OpenFileAndTrunc();  // sets the count; a silent object opens nothing
-    }
+        if (!settings.pathIsKnown) Silence();
+        OpenFileAndTrunc();
+    });
+    if (started) return;
+    _traceLevel = prelta::ParseDecimal(kDefaultTraceLevel);
+    _outFilePath.clear();
+    _fileBound.reset();
+    Silence();
+    OpenFileAndTrunc();  // sets the count; a silent object opens nothing
 }

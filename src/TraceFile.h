@@ -10,40 +10,47 @@ namespace prelta {
 // The trace file: a narrow output file over the platform's own file handle,
 // written one whole record at a time, with nothing buffered in between.
 //
-// It is closed when made. It opens only when it is neither open nor silent.
-// A failed open or write silences it, and a silent file stays silent, writing
-// nothing and opening nothing, until it is destroyed.
+// It is in one of three states, and every change of state is made by Become:
+//   closed  when made, and after Close; an open may follow
+//   open    each Write writes
+//   silent  after a failed open, write or close, or Silence: nothing is
+//           opened or written again until the file is destroyed
 class CTraceFile
 {
 public:
+    enum class State { kClosed, kOpen, kSilent };
+
     CTraceFile() = default;
     ~CTraceFile();
 
     CTraceFile(const CTraceFile&) = delete;
     CTraceFile& operator=(const CTraceFile&) = delete;
 
-    // Creates the file at path, or empties it when it exists.
+    // When closed: creates the file at path, or empties it when it exists.
     void OpenTruncated(const std::string& path);
-    // Opens the file at path, or creates it, to write at its end.
+    // When closed: opens the file at path, or creates it, to write at its end.
     void OpenToAppend(const std::string& path);
     void Close();
+    void Silence();
 
     // Writes all of data, or silences the file.
     void Write(const char* data, std::size_t size)
     {
-        if (_silent || !IsOpen()) return;
-        if (!platform::WriteWhole(_file, data, size)) Silence();
+        if (_state != State::kOpen) return;
+        if (!platform::WriteWhole(_file, data, size))
+            Become(State::kSilent, platform::OutputFile());
     }
 
-    bool IsOpen() const { return _file.handle != -1; }
-    bool IsSilent() const { return _silent; }
-    void Silence() { _silent = true; }
+    State GetState() const { return _state; }
+    bool IsOpen() const { return _state == State::kOpen; }
+    bool IsSilent() const { return _state == State::kSilent; }
 
 private:
     void Open(const std::string& path, platform::FileMode mode);
+    void Become(State next, platform::OutputFile file);
 
-    platform::OutputFile _file;
-    bool _silent = false;
+    State _state = State::kClosed;
+    platform::OutputFile _file;  // open only in the open state
 };
 
 }  // namespace prelta

@@ -16,7 +16,7 @@ CTraceFileBound::CTraceFileBound(int maxFiles, RemoveFunction remove)
 // A name the run already wrote (a name without "_" is its own successor)
 // starts again as the newest file. Without the memory to note a file, the
 // file is left on disk: the bound never removes what it has not noted.
-void CTraceFileBound::FileStarted(const std::string& path) noexcept
+void CTraceFileBound::FileStarted(const std::string& path)
 {
     _files.erase(std::remove(_files.begin(), _files.end(), path), _files.end());
     try {
@@ -27,7 +27,7 @@ void CTraceFileBound::FileStarted(const std::string& path) noexcept
     RemoveOlderFiles();
 }
 
-void CTraceFileBound::RemoveOlderFiles() noexcept
+void CTraceFileBound::RemoveOlderFiles()
 {
     if (_files.size() <= _maxFiles) return;
     const auto older = _files.end() - static_cast<std::ptrdiff_t>(_maxFiles);

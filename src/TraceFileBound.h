@@ -26,10 +26,10 @@ public:
     explicit CTraceFileBound(int maxFiles, RemoveFunction remove = nullptr);
 
     // The run has emptied or created path and writes to it from now on.
-    void FileStarted(const std::string& path) noexcept;
+    void FileStarted(const std::string& path);
 
 private:
-    void RemoveOlderFiles() noexcept;
+    void RemoveOlderFiles();
 
     std::size_t _maxFiles;
     RemoveFunction _remove;

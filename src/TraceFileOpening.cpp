@@ -29,11 +29,10 @@ void CPreltaTrace::CloseFile()
     if (_outFile != nullptr) _outFile->Close();
 }
 
-// A start-up that could not make the file or the line buffer leaves the
-// object silent from the start.
+// An object that could not make its file (memory ran out) is silent too.
 bool CPreltaTrace::IsSilent() const
 {
-    return _outFile == nullptr || _recordLine == nullptr || _outFile->IsSilent();
+    return _outFile == nullptr || _outFile->IsSilent();
 }
 
 void CPreltaTrace::Silence()

@@ -2,16 +2,23 @@
 
 #include "TraceMutex.h"
 
-// Holds a CTraceMutex for one scope.
+// Holds a CTraceMutex for one scope, when it has a mutex to hold.
 class CTraceLock
 {
 public:
-    explicit CTraceLock(CTraceMutex& mutex) : _mutex(mutex) { _mutex.Lock(); }
-    ~CTraceLock() { _mutex.Unlock(); }
+    explicit CTraceLock(CTraceMutex& mutex) : _mutex(mutex), _holds(mutex.Lock() == 0) {}
+    ~CTraceLock()
+    {
+        if (_holds) _mutex.Unlock();
+    }
 
     CTraceLock(const CTraceLock&) = delete;
     CTraceLock& operator=(const CTraceLock&) = delete;
 
+    // False when the mutex was never made: nothing is excluded then.
+    bool Holds() const { return _holds; }
+
 private:
     CTraceMutex& _mutex;
+    const bool _holds;
 };

@@ -21,13 +21,13 @@ int CTraceMutex::Create()
 int CTraceMutex::Lock()
 {
     if (!_created) return -2;
-    prelta::platform::LockMutex(_handle);
+    prelta::platform::LockMutex(*_handle);
     return 0;
 }
 
 int CTraceMutex::Unlock()
 {
     if (!_created) return -2;
-    prelta::platform::UnlockMutex(_handle);
+    prelta::platform::UnlockMutex(*_handle);
     return 0;
 }

@@ -290,4 +290,78 @@ TEST_F(AllocationTest, OneFailedStartUpAllocationLeavesAWholeObject)
     }
 }
 
+// Memory runs out just when a file is full: the switch cannot name the next
+// file, so the record is dropped and nothing else changes. The next record,
+// with memory back, makes the switch and is the next file's first line.
+TEST_F(AllocationTest, SwitchWithoutMemoryIsTriedAgainByTheNextRecord)
+{
+    constexpr int kMax = CPreltaTrace::FILE_MAX_RECORD_COUNT;
+    CPreltaTrace* trace = Start();
+    TraceNumbered(trace, 0, kMax);
+    allocationsLeft = 0;
+    EXPECT_NO_THROW(trace->Traceout(1, "T", "f", 1, "dropped"));
+    allocationsLeft = -1;
+    EXPECT_EQ(trace->GetOutFilePath(), LogPath("trace_0.txt"));
+    EXPECT_EQ(CPreltaTraceTestAccess::RecordCount(*trace), kMax);
+
+    trace->Traceout(1, "T", "f", 2, "after the memory came back");
+    EXPECT_EQ(trace->GetOutFilePath(), LogPath("trace_1.txt"));
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), static_cast<std::size_t>(kMax));
+    const std::vector<std::string> next = ReadLines(LogPath("trace_1.txt"));
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(WithoutTimestamp(next[0]), "CRIT T f(line 2):  after the memory came back");
+}
+
+// SetOutFilePath without memory for the new path keeps the old path and file:
+// GetOutFilePath() still names the file the records go to.
+TEST_F(AllocationTest, SetOutFilePathWithoutMemoryKeepsThePathAndFile)
+{
+    CPreltaTrace* trace = Start();
+    TraceNumbered(trace, 0, 2);
+    const std::string moved =
+        (Scratch() / "a path longer than a string holds inline_0.txt").string();
+    allocationsLeft = 0;
+    EXPECT_NO_THROW(trace->SetOutFilePath(moved));
+    allocationsLeft = -1;
+    EXPECT_EQ(trace->GetOutFilePath(), LogPath("trace_0.txt"));
+    TraceNumbered(trace, 2, 1);
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 3u);
+    EXPECT_FALSE(fs::exists(moved));
+
+    trace->SetOutFilePath(moved);
+    EXPECT_EQ(trace->GetOutFilePath(), moved);
+    TraceNumbered(trace, 3, 1);
+    EXPECT_EQ(ReadLines(moved).size(), 1u);
+}
+
+// Whichever allocation fails, an object that could not make its lock writes
+// nothing, unsynchronised as it would be: it is silent, with no path, and
+// SetOutFilePath leaves it so.
+TEST_F(AllocationTest, ObjectWithoutItsLockIsSilent)
+{
+    WriteRunInfo("[TraceSet]\nTraceLevel=2\n");
+    const std::string moved = (Scratch() / "moved_0.txt").string();
+    bool sawNoLock = false;
+    bool failed = true;
+    for (long allowed = 0; failed; ++allowed) {
+        allocationsBeforeOneFailure = allowed;
+        CPreltaTrace* trace = Start();
+        failed = allocationsBeforeOneFailure.exchange(-1) == -1;
+        if (!CPreltaTraceTestAccess::HasLock(*trace)) {
+            SCOPED_TRACE("the lock was allocation " + std::to_string(allowed));
+            sawNoLock = true;
+            trace->Traceout(1, "T", "f", 1, "x");
+            trace->SetOutFilePath(moved);
+            trace->Traceout(1, "T", "f", 2, "x");
+            EXPECT_EQ(trace->GetOutFilePath(), "");
+            EXPECT_TRUE(!fs::exists(LogPath("trace_0.txt")) ||
+                        fs::is_empty(LogPath("trace_0.txt")));
+            EXPECT_FALSE(fs::exists(moved));
+        }
+        CPreltaTrace::destroy();
+        fs::remove(LogPath("trace_0.txt"));
+    }
+    EXPECT_TRUE(sawNoLock) << "no failed allocation took the lock";
+}
+
 }  // namespace

@@ -13,13 +13,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <thread>
+#include <vector>
 
+#include "FifoPosix.h"
 #include "TraceTestSupport.h"
 
 namespace {
@@ -272,6 +275,56 @@ TEST_F(FaultTest, RunInfoThatIsNotARegularFile)
     fs::remove(runInfo);
 }
 
+// A trace file that is a FIFO opens without waiting for a reader: without one
+// the open fails and the object is silent, with one the records go to it.
+TEST_F(FaultTest, TraceFileThatIsAFifo)
+{
+    const fs::path traceFile = LogPath("trace_0.txt");
+    ASSERT_EQ(mkfifo(traceFile.c_str(), 0600), 0);
+    CPreltaTrace* trace = Start();  // would wait here for ever
+    EXPECT_EQ(trace->GetOutFilePath(), traceFile.string());
+    trace->Traceout(1, "T", "f.cpp", 1, "nobody reads this");
+    EXPECT_EQ(RecordCount(trace), 0);
+    CPreltaTrace::destroy();
+    fs::remove(traceFile);
+
+    TestFifo fifo(traceFile);
+    ASSERT_TRUE(fifo.IsOpen());
+    TraceNumbered(Start(), 0, 2);
+    const std::string read = fifo.Drain();
+    EXPECT_EQ(WithoutTimestamp(read.substr(0, read.find('\n'))), NumberedLine(0));
+    EXPECT_EQ(std::count(read.begin(), read.end(), '\n'), 2);
+}
+
+// The descriptor this process has open on file; -1 when there is none.
+int DescriptorOf(const fs::path& file)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        if (fs::read_symlink(entry.path(), error) == file)
+            return std::stoi(entry.path().filename());
+    }
+    return -1;
+}
+
+// A close that fails silences the object: here the host closed the trace
+// file's descriptor behind the library's back, so that closing it for
+// SetOutFilePath fails. The object then opens nothing more.
+TEST_F(FaultTest, FailedCloseSilences)
+{
+    CPreltaTrace* trace = Start();
+    TraceNumbered(trace, 0, 1);
+    const int descriptor = DescriptorOf(LogPath("trace_0.txt"));
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(close(descriptor), 0);
+
+    const std::string moved = LogPath("moved_0.txt");
+    trace->SetOutFilePath(moved);
+    EXPECT_EQ(trace->GetOutFilePath(), moved);
+    ExpectSilent(trace, LogFolder());
+    EXPECT_FALSE(fs::exists(moved));
+}
+
 // A destroy() that comes while another thread's instance() is still starting
 // the object waits for the start to end and then deletes the object, so that
 // no object is left behind. The start reads a large RunInfo.ini, and the
@@ -461,6 +514,57 @@ TEST_F(FaultTest, NextFileCannotBeCreated)
 
         EXPECT_EQ(StateOf(LogFolder()), obstructed);
         if (c.fullFileRemains) ExpectNumbered(LogPath("trace_0.txt"), 0, kMax);
+    }
+}
+
+// Children forked while 4 threads write records. fork() waits until no thread
+// is inside a trace call, so each child, whose only thread the forking one
+// is, finds the lock free and the object between two records: it moves to a
+// file of its own and traces there.
+TEST_F(FaultTest, ChildForkedWhileOtherThreadsTraceCanTrace)
+{
+    constexpr int kChildren = 100;
+    CPreltaTrace* trace = Start();
+    std::atomic<bool> writing{true};
+    std::atomic<int> written{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+        writers.emplace_back([&, t] {
+            while (writing) {
+                trace->Traceout(2, "W", "writer.cpp", t, "from a writer");
+                ++written;
+            }
+        });
+    }
+    while (written < 100) std::this_thread::yield();
+    std::vector<pid_t> children;
+    for (int i = 0; i < kChildren; ++i) {
+        const std::string ownFile = LogPath("child_" + std::to_string(i) + ".txt");
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(kHangLimitSeconds / 2);  // before the parent's
+            trace->SetOutFilePath(ownFile);
+            trace->Traceout(1, "CHILD", "child.cpp", i, "from child " + std::to_string(i));
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
+    int hung = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++hung;
+    }
+    writing = false;
+    for (std::thread& writer : writers) writer.join();
+    EXPECT_EQ(hung, 0) << "children that did not finish their trace calls";
+    for (int i = 0; i < kChildren; ++i) {
+        const std::vector<std::string> lines =
+            ReadLines(LogPath("child_" + std::to_string(i) + ".txt"));
+        ASSERT_EQ(lines.size(), 1u) << "child " << i;
+        EXPECT_EQ(WithoutTimestamp(lines[0]), "CRIT CHILD child.cpp(line " + std::to_string(i) +
+                                                  "):  from child " + std::to_string(i));
     }
 }
 

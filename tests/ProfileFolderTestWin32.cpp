@@ -144,4 +144,42 @@ TEST_F(ProfileFolderTest, RecordsReachTheRealProfileFolder)
     }
 }
 
+// Application-data folders of 226 to 248 characters. The narrow calls take
+// folders of up to 247 characters, and the deepest folder built on this one is
+// 20 characters longer (\\Corvane\\Tessivo\\Log): up to 227 characters the long
+// form fits and is kept, from 228 on the short form is taken. Either way the
+// host can make the folders that GetOutFilePath() names with CreateDirectoryA,
+// and the records reach the real folder.
+TEST_F(ProfileFolderTest, LongAppDataFolderTakesTheShortFormWhereItsLogFolderWouldNotFit)
+{
+    constexpr std::size_t kLongestNarrowFolder = 247;
+    constexpr std::size_t kLogFolderAddition = 20;
+    const fs::path parent = Scratch() / "long";
+    for (std::size_t length = 226; length <= 248; ++length) {
+        SCOPED_TRACE("application-data folder of " + std::to_string(length) + " characters");
+        const std::size_t nameLength = length - parent.native().size() - 1;
+        ASSERT_LT(nameLength, 255u);
+        const fs::path appData = parent / std::string(nameLength, 'x');
+        ASSERT_EQ(appData.native().size(), length);
+        ASSERT_TRUE(UseAppDataFolder(appData));
+        const fs::path first = LogFolder() / "trace_0.txt";
+
+        const std::string path = Start()->GetOutFilePath();
+        const std::string logFolder = path.substr(0, path.rfind('\\'));
+        if (length + kLogFolderAddition <= kLongestNarrowFolder) {
+            EXPECT_EQ(path, AnsiText(first)) << "not the long form";
+        } else {
+            EXPECT_LE(logFolder.size(), kLongestNarrowFolder) << path;
+        }
+        CPreltaTrace::destroy();
+
+        RemoveFolderTree(appData / "Corvane");
+        CreateFoldersNarrow(path);
+        Start()->Traceout(1, "T", "f.cpp", 1, "after the host made the folders");
+        CPreltaTrace::destroy();
+        EXPECT_NE(ReadWide(first).find("after the host made the folders"), std::string::npos);
+        RemoveFolderTree(appData);
+    }
+}
+
 }  // namespace

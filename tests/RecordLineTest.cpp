@@ -105,6 +105,19 @@ TEST(RecordLine, TimestampFollowsTheSecond)
     EXPECT_EQ(c.substr(0, 21), expected);
 }
 
+// A clock set back shows the earlier time, not the cached later one.
+TEST(RecordLine, TimestampFollowsAClockSetBack)
+{
+    prelta::CRecordLine record;
+    const std::time_t later = 1000000061;
+    const std::time_t earlier = later - 3600;
+    record.Format(later, 3, "T", "f", 1, "x");
+    const std::string line = record.Format(earlier, 3, "T", "f", 1, "x");
+    char expected[32];
+    std::strftime(expected, sizeof expected, "[%Y-%m-%d %H:%M:%S]", std::localtime(&earlier));
+    EXPECT_EQ(line.substr(0, 21), expected);
+}
+
 // Line numbers of every length, against the standard library's decimal text.
 TEST(RecordLine, LineNumbersOfEveryLength)
 {

@@ -59,6 +59,8 @@ TEST_F(StartupTest, ConfiguredTracePath)
         {"plain.txt", "plain.txt"},
         {"logs/a_0.txt", SlashSeparates() ? LogPath("a_0.txt") : "logs/a_0.txt"},
         {"\"C:\\quoted dir\\q_0.txt\"", LogPath("q_0.txt")},
+        {"\\first_0.txt", LogPath("first_0.txt")},  // the only separator comes first
+        {"Log\\_0.txt", LogPath("_0.txt")},
     };
     for (const auto& c : cases) {
         WriteRunInfo(std::string("[TraceSet]\nTracePath=") + c.value + "\n");

@@ -35,7 +35,10 @@ TEST(TraceFileName, CountsUpTheHexNumberOfTheFileName)
         {"trace_zz.txt", "trace_1.txt"},
         {"trace_FFFFFFFF.txt", "trace_0.txt"},  // 32 bits wrap
         {"trace_123456789.txt", "trace_2345678A.txt"},
-        {"my_app_log_7.txt", "my_app_log_8.txt"},  // the last underscore counts
+        {"my_app_log_7.txt", "my_app_log_8.txt"},          // the last underscore counts
+        {"C:\\app\\Log\\_0.txt", "C:\\app\\Log\\_1.txt"},  // the name begins with it
+        {"_F.txt", "_10.txt"},
+        {"\\trace_0.txt", "\\trace_1.txt"},  // the only separator comes first
     };
     for (const auto& c : cases) EXPECT_EQ(NextTraceFilePath(c.path), c.next) << c.path;
 }

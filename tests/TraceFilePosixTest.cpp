@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "FifoPosix.h"
+#include "ThreadStatePosix.h"
 #include "TraceFile.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +124,52 @@ TEST(TraceFilePosix, ShortWritesFromSignalsAreResumed)
     EXPECT_FALSE(file.IsSilent());
     EXPECT_EQ(received.size(), record.size());
     EXPECT_TRUE(received == record);
+}
+
+// A record that fits the pipe whole waits for room without moving a byte; a
+// signal then ends the wait with EINTR. The file must write the record again
+// once there is room, not go silent. The same shows that the file's writes
+// wait: it was opened without waiting, as a FIFO must be.
+TEST(TraceFilePosix, InterruptedWriteBeforeAnyByteMovedIsResumed)
+{
+    const fs::path path =
+        fs::temp_directory_path() / ("preltatrace_eintr_" + std::to_string(getpid()));
+    TestFifo fifo(path);
+    ASSERT_TRUE(fifo.IsOpen());
+    prelta::CTraceFile file;
+    file.OpenTruncated(path.string());
+    ASSERT_TRUE(file.IsOpen());
+    fifo.Fill();
+
+    InterruptingSignal signal;
+    interruptions = 0;
+    const std::string record = "a record that waits for room\n";
+    pthread_t writerThread{};
+    std::atomic<pid_t> writerId{0};
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        writerThread = pthread_self();
+        writerId = CurrentThreadId();
+        file.Write(record.data(), record.size());
+        written = true;
+    });
+    while (writerId == 0) std::this_thread::yield();
+    const auto writeReturned = [&] { return written.load(); };
+    const bool waited = WaitUntilBlockedIn(writerId, SYS_write, writeReturned);
+    if (waited) {
+        pthread_kill(writerThread, SIGUSR1);
+        while (interruptions == 0) std::this_thread::yield();
+        // Waiting again in a new write(2), or given up.
+        WaitUntilBlockedIn(writerId, SYS_write, writeReturned);
+    }
+    std::string received = fifo.Drain();
+    writer.join();
+    received += fifo.Drain();
+
+    EXPECT_TRUE(waited) << "the write did not wait for room";
+    EXPECT_FALSE(file.IsSilent());
+    ASSERT_GE(received.size(), record.size());
+    EXPECT_EQ(received.substr(received.size() - record.size()), record);
 }
 
 // Every write to /dev/full fails with ENOSPC: the first silences the file.

@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
-#include "platform/Platform.h"
+#include "LockProbe.h"
 
-// Tries the lock from a thread of its own, which would have to wait for it.
+// Asks the platform's lock whether another thread could take it now.
 struct CTraceMutexTestAccess {
     static bool OtherThreadCanTake(CTraceMutex& mutex)
     {
-        bool taken = false;
-        std::thread other([&] {
-            taken = prelta::platform::TryLockMutex(mutex._handle);
-            if (taken) mutex.Unlock();
-        });
-        other.join();
-        return taken;
+        return !OthersMustWaitFor(*mutex._handle);
     }
 };
 
@@ -80,6 +75,36 @@ TEST(TraceMutex, ExcludesOtherThreads)
     b.join();
     c.join();
     EXPECT_EQ(counter, 60000);
+}
+
+// 32 threads take turns, each holding the lock across a yield of the
+// processor, so that most of the others spin out and sleep in the wait. Every
+// release must hand the lock on, or a round hangs (and the test's time limit
+// ends it); each round ends with sleepers that only a release can wake.
+TEST(TraceMutex, ThirtyTwoThreadsTakeTurns)
+{
+    constexpr int kRounds = 20;
+    constexpr int kThreads = 32;
+    constexpr int kTurns = 100;
+    for (int round = 0; round < kRounds; ++round) {
+        CTraceMutex mutex;
+        ASSERT_EQ(mutex.Create(), 0);
+        long counter = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kTurns; ++i) {
+                    mutex.Lock();
+                    const long seen = counter;
+                    std::this_thread::yield();
+                    counter = seen + 1;
+                    mutex.Unlock();
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        ASSERT_EQ(counter, long{kThreads} * kTurns) << "round " << round;
+    }
 }
 
 }  // namespace

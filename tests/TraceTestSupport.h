@@ -12,6 +12,12 @@
 
 namespace fs = std::filesystem;
 
+// Reads the lock's private state, which the host's copy of the class layout
+// shows (the lock's functions are the library's own, not exported).
+struct CTraceMutexTestAccess {
+    static bool IsCreated(const CTraceMutex& mutex) { return mutex._created; }
+};
+
 // Reaches the trace object's private parts that the public interface cannot.
 struct CPreltaTraceTestAccess {
     static void OpenFileToAppend(CPreltaTrace& trace) { trace.OpenFileToAppend(); }
@@ -23,6 +29,8 @@ struct CPreltaTraceTestAccess {
     static void CloseFile(CPreltaTrace& trace) { trace.CloseFile(); }
     // The published object, without creating one as instance() would.
     static CPreltaTrace* Published() { return CPreltaTrace::_instance.load(); }
+    // Whether the object made its lock.
+    static bool HasLock(CPreltaTrace& trace);
 };
 
 // Each test gets a fresh application-data folder holding the trace folder's
@@ -138,3 +146,8 @@ public:
 private:
     std::intptr_t _handle;
 };
+
+inline bool CPreltaTraceTestAccess::HasLock(CPreltaTrace& trace)
+{
+    return CTraceMutexTestAccess::IsCreated(trace._fileLock);
+}

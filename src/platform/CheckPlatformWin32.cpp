@@ -103,7 +103,7 @@ bool ArgumentExecutableFolder(int index, std::string& folder)
     const std::size_t separator = executable.rfind(L'\\');
     if (separator == std::wstring::npos) return false;
     const std::wstring executableFolder = executable.substr(0, separator);
-    return IsFolder(executableFolder) && NarrowFolder(executableFolder, folder);
+    return IsFolder(executableFolder) && NarrowFolder(executableFolder, 0, folder);
 }
 
 // An existing file opened for writing as it is (nothing is truncated); for a

@@ -11,7 +11,7 @@
 namespace prelta::platform {
 
 const char kPathSeparators[] = "/\\";
-const char kOpenPathSeparators[] = "/\\";
+const char* const kOpenPathSeparators = kPathSeparators;
 const char kLineEnd[] = "\n";
 const char kPreferredSeparator = '/';
 
@@ -65,8 +65,9 @@ bool HomeFolder(std::string& folder)
 }  // namespace
 
 // $XDG_DATA_HOME when it is absolute (relative values are ignored, as the XDG
-// rules ask), otherwise ~/.local/share.
-bool AppDataFolder(std::string& folder)
+// rules ask), otherwise ~/.local/share. POSIX paths have no such limit on
+// their length as narrow Windows paths.
+bool AppDataFolder(std::string& folder, std::size_t /*foldersBelow*/)
 {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     if (IsAbsolute(dataHome)) {

@@ -16,8 +16,8 @@ namespace prelta::platform {
 // on POSIX, so that Windows-style configured names and __FILE__ paths work.
 extern const char kPathSeparators[];
 // The characters that separate folders in a path the library opens: "\" and
-// "/" on Windows, which takes either; as kPathSeparators on POSIX.
-extern const char kOpenPathSeparators[];
+// "/" on Windows, which takes either; kPathSeparators itself on POSIX.
+extern const char* const kOpenPathSeparators;
 // The separator the library puts into the paths it builds.
 extern const char kPreferredSeparator;
 
@@ -35,9 +35,10 @@ extern const char kLineEnd[];
 bool ExecutableFolder(std::string& folder);
 
 // The current user's application-data folder, without a trailing separator,
-// as a path the system's narrow calls open. False when it cannot be had or
-// given such a form.
-bool AppDataFolder(std::string& folder);
+// as a path the system's narrow calls open, also with foldersBelow more
+// characters of folders built on it (separators included) and a file in the
+// deepest of them. False when it cannot be had or given such a form.
+bool AppDataFolder(std::string& folder, std::size_t foldersBelow);
 
 // What is at path: nothing (or nothing this process may see), a regular file
 // with its size, a folder, or anything else (a device, a FIFO).
@@ -63,12 +64,15 @@ struct OutputFile {
 
 // Opens path for writing, creating it when missing: emptied (kTruncate), or
 // written at its end at every write (kAppend). A closed file when it cannot be
-// opened.
+// opened. Never waits for a reader: a FIFO or a device that has none cannot be
+// opened. Neither this nor CloseFile is cut short by a thread's cancellation,
+// so a file is either open or not.
 OutputFile OpenFile(const std::string& path, FileMode mode);
 // Writes all of data, resuming short and interrupted writes; false when the
-// system fails a write.
+// system fails a write. A write that has to wait (a full pipe) waits.
 bool WriteWhole(const OutputFile& file, const char* data, std::size_t size);
-void CloseFile(const OutputFile& file);
+// Closes the file; false when the system reports that the close failed.
+bool CloseFile(const OutputFile& file);
 
 // Removes the file at path; true when no file of that name is left (also
 // when there was none), false when it stays, for instance because another
@@ -85,14 +89,17 @@ bool NarrowTextNeedsConversion();
 // the system cannot convert is copied as it is. On POSIX a plain copy.
 void ConvertNarrowToUtf8(std::string_view text, std::wstring& wide, std::string& utf8);
 
-// A recursive mutex of this process, or null when none can be created. An
-// unlock by a thread that does not hold it is ignored.
-void* CreateRecursiveMutex();
-void LockMutex(void* mutex);
-// Takes the mutex only if that needs no wait; true when taken.
-bool TryLockMutex(void* mutex);
-void UnlockMutex(void* mutex);
-void DestroyMutex(void* mutex);
+// A recursive mutex of this process. An unlock by a thread that does not
+// hold it is ignored. Each platform defines it (RecursiveMutexPosix.h,
+// RecursiveMutexWin32.h). On POSIX a fork() waits until the other threads have
+// left every mutex, so that the child finds each one free.
+struct RecursiveMutex;
+
+// A new mutex, or null when none can be created.
+RecursiveMutex* CreateRecursiveMutex();
+void LockMutex(RecursiveMutex& mutex);
+void UnlockMutex(RecursiveMutex& mutex);
+void DestroyMutex(RecursiveMutex* mutex);
 
 // The current calendar time, in whole seconds.
 std::time_t CurrentTime();

@@ -13,11 +13,12 @@
 
 #include "IniText.h"
 #include "NarrowFolderWin32.h"
+#include "RecursiveMutexWin32.h"
 
 namespace prelta::platform {
 
 const char kPathSeparators[] = "\\";
-const char kOpenPathSeparators[] = "\\/";
+const char* const kOpenPathSeparators = "\\/";
 const char kLineEnd[] = "\r\n";
 const char kPreferredSeparator = '\\';
 
@@ -87,20 +88,25 @@ std::wstring ShortForm(const std::wstring& folder)
     return buffer.substr(0, length);
 }
 
-// wide as a folder path that the narrow calls take, when it has one.
-bool NarrowFolderText(const std::wstring& wide, std::string& narrow)
+// wide as a folder path that the narrow calls take, with foldersBelow more
+// characters of folders built on it: the ANSI text, when the code page spells
+// it and the deepest folder fits. The limit counts characters, as Windows
+// does, not the bytes of the ANSI text.
+bool NarrowFolderText(const std::wstring& wide, std::size_t foldersBelow, std::string& narrow)
 {
-    return ExactAnsiText(wide, narrow) && narrow.size() <= kLongestNarrowFolder;
+    return wide.size() + foldersBelow <= kLongestNarrowFolder && ExactAnsiText(wide, narrow);
 }
 
 }  // namespace
 
-// The ANSI text where the code page spells the folder and it is short enough,
-// otherwise the short form's; never a path that might name another folder.
-bool NarrowFolder(const std::wstring& folder, std::string& narrow)
+// The ANSI text where the code page spells the folder and the folders built on
+// it fit, otherwise the short form's; never a path that might name another
+// folder.
+bool NarrowFolder(const std::wstring& folder, std::size_t foldersBelow, std::string& narrow)
 {
     std::string text;
-    if (!NarrowFolderText(folder, text) && !NarrowFolderText(ShortForm(folder), text)) {
+    if (!NarrowFolderText(folder, foldersBelow, text) &&
+        !NarrowFolderText(ShortForm(folder), foldersBelow, text)) {
         return false;
     }
     narrow = text;
@@ -113,15 +119,15 @@ bool ExecutableFolder(std::string& folder)
     if (!ExecutablePath(executable)) return false;
     const std::size_t separator = executable.rfind(L'\\');
     if (separator == std::wstring::npos) return false;
-    return NarrowFolder(executable.substr(0, separator), folder);
+    return NarrowFolder(executable.substr(0, separator), 0, folder);
 }
 
-bool AppDataFolder(std::string& folder)
+bool AppDataFolder(std::string& folder, std::size_t foldersBelow)
 {
     wchar_t path[kBufferSize] = {};
     if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_APPDATA, FALSE)) return false;
     path[kBufferSize - 1] = L'\0';
-    return NarrowFolder(path, folder);
+    return NarrowFolder(path, foldersBelow, folder);
 }
 
 namespace {
@@ -172,44 +178,33 @@ bool OwnedByThisThread(CRITICAL_SECTION* section)
 
 }  // namespace
 
-// A critical section: owned by one thread at a time, entered again by its
-// owner, handed to a waiter on release, all within the process and without a
-// system call while there is no contention. Unlike a kernel mutex it spins
-// before it sleeps.
-void* CreateRecursiveMutex()
+RecursiveMutex* CreateRecursiveMutex()
 {
-    auto* section = new (std::nothrow) CRITICAL_SECTION;
-    if (section == nullptr) return nullptr;
-    if (!InitializeCriticalSectionAndSpinCount(section, kSpinCount)) {
-        delete section;
+    auto* mutex = new (std::nothrow) RecursiveMutex;
+    if (mutex == nullptr) return nullptr;
+    if (!InitializeCriticalSectionAndSpinCount(&mutex->section, kSpinCount)) {
+        delete mutex;
         return nullptr;
     }
-    return section;
+    return mutex;
 }
 
-void LockMutex(void* mutex)
+void LockMutex(RecursiveMutex& mutex)
 {
-    EnterCriticalSection(static_cast<CRITICAL_SECTION*>(mutex));
-}
-
-bool TryLockMutex(void* mutex)
-{
-    return TryEnterCriticalSection(static_cast<CRITICAL_SECTION*>(mutex)) != FALSE;
+    EnterCriticalSection(&mutex.section);
 }
 
 // An unlock by a thread that does not hold the lock changes nothing, as a
 // kernel mutex refuses it.
-void UnlockMutex(void* mutex)
+void UnlockMutex(RecursiveMutex& mutex)
 {
-    auto* section = static_cast<CRITICAL_SECTION*>(mutex);
-    if (OwnedByThisThread(section)) LeaveCriticalSection(section);
+    if (OwnedByThisThread(&mutex.section)) LeaveCriticalSection(&mutex.section);
 }
 
-void DestroyMutex(void* mutex)
+void DestroyMutex(RecursiveMutex* mutex)
 {
-    auto* section = static_cast<CRITICAL_SECTION*>(mutex);
-    DeleteCriticalSection(section);
-    delete section;
+    DeleteCriticalSection(&mutex->section);
+    delete mutex;
 }
 
 // The system clock as the seconds since 1970, without the C runtime's time(),

@@ -1,5 +1,6 @@
 // The trace file's system calls on POSIX systems.
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,16 +9,44 @@
 
 namespace prelta::platform {
 
+namespace {
+
+// Keeps the calling thread from being cancelled for as long as it lives.
+class CancellationDeferred
+{
+public:
+    CancellationDeferred() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &_previous); }
+    ~CancellationDeferred() { pthread_setcancelstate(_previous, nullptr); }
+
+    CancellationDeferred(const CancellationDeferred&) = delete;
+    CancellationDeferred& operator=(const CancellationDeferred&) = delete;
+
+private:
+    int _previous = PTHREAD_CANCEL_ENABLE;
+};
+
+}  // namespace
+
+// Opened without waiting, so that a FIFO without a reader fails at once
+// instead of blocking start-up; once open, the file's writes wait as any
+// file's do.
 OutputFile OpenFile(const std::string& path, FileMode mode)
 {
-    const int flags =
-        O_WRONLY | O_CREAT | O_CLOEXEC | (mode == FileMode::kTruncate ? O_TRUNC : O_APPEND);
+    const CancellationDeferred deferred;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK |
+                      (mode == FileMode::kTruncate ? O_TRUNC : O_APPEND);
     int fd;
     do {
         fd = open(path.c_str(), flags, 0666);  // less the umask
     } while (fd < 0 && errno == EINTR);
     OutputFile file;
-    if (fd >= 0) file.handle = fd;
+    if (fd < 0) return file;
+    const int status = fcntl(fd, F_GETFL);
+    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        close(fd);
+        return file;
+    }
+    file.handle = fd;
     return file;
 }
 
@@ -35,9 +64,12 @@ bool WriteWhole(const OutputFile& file, const char* data, std::size_t size)
     return true;
 }
 
-void CloseFile(const OutputFile& file)
+// On Linux the descriptor is released even when close(2) is interrupted, so
+// only another error counts as a failed close.
+bool CloseFile(const OutputFile& file)
 {
-    close(static_cast<int>(file.handle));
+    const CancellationDeferred deferred;
+    return close(static_cast<int>(file.handle)) == 0 || errno == EINTR;
 }
 
 }  // namespace prelta::platform

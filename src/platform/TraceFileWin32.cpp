@@ -34,8 +34,7 @@ int OpenRuntimeFile(const std::string& path, FileMode mode)
 // past the runtime's locking and buffering. An appending file's handle may
 // only append, so that each WriteFile lands at the file's current end in the
 // same call: the runtime's append mode moves the file pointer first, a second
-// call, and under Wine a WriteFile at the end-of-file offset took 33 us against
-// 4 us for the append-only handle.
+// call, and a much dearer write under Wine (docs/performance.md).
 OutputFile OpenFile(const std::string& path, FileMode mode)
 {
     OutputFile file;
@@ -69,9 +68,9 @@ bool WriteWhole(const OutputFile& file, const char* data, std::size_t size)
     return true;
 }
 
-void CloseFile(const OutputFile& file)
+bool CloseFile(const OutputFile& file)
 {
-    CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+    return CloseHandle(reinterpret_cast<HANDLE>(file.handle)) != FALSE;
 }
 
 }  // namespace prelta::platform
