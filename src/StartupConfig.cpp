@@ -114,7 +114,7 @@ void CPreltaTrace::init()
         _traceLevel = settings.traceLevel;
         _outFilePath.swap(settings.outFilePath);
         if (settings.traceMaxFiles != 0) {
-            _fileBound.reset(new prelta::CTraceFileBound(settings.traceMaxFiles));
+            _fileBound.reset(new prelta::CTraceFileBound(settings.traceMaxFiles, _outFilePath));
         }
         if (settings.traceEncoding == prelta::StartupSettings::Encoding::kUtf8) {
             _recordLine->UseUtf8();

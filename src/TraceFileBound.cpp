@@ -7,9 +7,10 @@
 
 namespace prelta {
 
-CTraceFileBound::CTraceFileBound(int maxFiles, RemoveFunction remove)
+CTraceFileBound::CTraceFileBound(int maxFiles, const std::string& firstFile, RemoveFunction remove)
     : _maxFiles(static_cast<std::size_t>(std::max(maxFiles, 1))),
-      _remove(remove != nullptr ? remove : platform::RemoveFile)
+      _remove(remove != nullptr ? remove : platform::RemoveFile),
+      _files{NotedFile{firstFile}}
 {
 }
 
@@ -18,6 +19,7 @@ CTraceFileBound::CTraceFileBound(int maxFiles, RemoveFunction remove)
 // file is left on disk: the bound never removes what it has not noted.
 void CTraceFileBound::FileStarted(const std::string& path)
 {
+    if (_files.back() == path) return;
     _files.erase(std::remove(_files.begin(), _files.end(), path), _files.end());
     try {
         _files.push_back(NotedFile{path});

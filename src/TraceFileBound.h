@@ -22,8 +22,9 @@ public:
     // ones are left where they are.
     static constexpr std::size_t kMaxRetried = 32;
 
-    // maxFiles of at least 1; remove is the platform's by default.
-    explicit CTraceFileBound(int maxFiles, RemoveFunction remove = nullptr);
+    // maxFiles of at least 1, the run's first file noted already (start-up
+    // fails rather than begin without it); remove is the platform's by default.
+    CTraceFileBound(int maxFiles, const std::string& firstFile, RemoveFunction remove = nullptr);
 
     // The run has emptied or created path and writes to it from now on.
     void FileStarted(const std::string& path);

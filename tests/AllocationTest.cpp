@@ -290,6 +290,39 @@ TEST_F(AllocationTest, OneFailedStartUpAllocationLeavesAWholeObject)
     }
 }
 
+// The same with TraceMaxFiles and TraceEncoding set: an object that starts
+// as configured has both, with its bound of one file and its UTF-8 line, and
+// one that cannot is silent with the defaults, never configured by halves.
+TEST_F(AllocationTest, OneFailedStartUpAllocationLeavesBothKeysOrNeither)
+{
+    constexpr int kMax = CPreltaTrace::FILE_MAX_RECORD_COUNT;
+    WriteRunInfo(
+        "[TraceSet]\nTraceLevel=2\nTracePath=Log\\configured_0.txt\nTraceMaxFiles=1\n"
+        "TraceEncoding=UTF-8\n");
+    bool failed = true;
+    for (long allowed = 0; failed; ++allowed) {
+        SCOPED_TRACE("allocations before the failed one: " + std::to_string(allowed));
+        CPreltaTrace* trace = nullptr;
+        allocationsBeforeOneFailure = allowed;
+        EXPECT_NO_THROW(trace = Start());
+        failed = allocationsBeforeOneFailure.exchange(-1) == -1;
+        ASSERT_NE(trace, nullptr);
+        TraceNumbered(trace, 0, kMax);
+        trace->Traceout(1, "T", "f", 1, "\xFF");  // into configured_1.txt
+        if (trace->GetTraceLevel() == 2) {
+            EXPECT_FALSE(fs::exists(LogPath("configured_0.txt")));
+            const std::vector<std::string> lines = ReadLines(LogPath("configured_1.txt"));
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(WithoutTimestamp(lines[0]), "CRIT T f(line 1):  \xEF\xBF\xBD");
+        } else {
+            EXPECT_EQ(trace->GetTraceLevel(), 3);
+            EXPECT_EQ(trace->GetOutFilePath(), "");
+        }
+        CPreltaTrace::destroy();
+        for (const char* name : {"configured_0.txt", "configured_1.txt"}) fs::remove(LogPath(name));
+    }
+}
+
 // Memory runs out just when a file is full: the switch cannot name the next
 // file, so the record is dropped and nothing else changes. The next record,
 // with memory back, makes the switch and is the next file's first line.

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(TraceFileBoundTest, RemovesTheFileThatFallsBeyondTheBound)
 {
-    prelta::CTraceFileBound bound(3, FakeRemove);
+    prelta::CTraceFileBound bound(3, "t_0", FakeRemove);
     EXPECT_EQ(Start(bound, "t_0"), Names{});
     EXPECT_EQ(Start(bound, "t_1"), Names{});
     EXPECT_EQ(Start(bound, "t_2"), Names{});
@@ -53,17 +53,15 @@ TEST_F(TraceFileBoundTest, RemovesTheFileThatFallsBeyondTheBound)
 
 TEST_F(TraceFileBoundTest, OneFileKeepsOnlyTheCurrent)
 {
-    prelta::CTraceFileBound bound(1, FakeRemove);
-    EXPECT_EQ(Start(bound, "t_0"), Names{});
+    prelta::CTraceFileBound bound(1, "t_0", FakeRemove);
     EXPECT_EQ(Start(bound, "t_1"), Names{"t_0"});
     EXPECT_EQ(Start(bound, "t_2"), Names{"t_1"});
 }
 
 TEST_F(TraceFileBoundTest, FileThatCannotGoIsTriedAgainAtEachStart)
 {
-    prelta::CTraceFileBound bound(2, FakeRemove);
+    prelta::CTraceFileBound bound(2, "t_0", FakeRemove);
     held = {"t_0"};
-    Start(bound, "t_0");
     Start(bound, "t_1");
     EXPECT_EQ(Start(bound, "t_2"), Names{"t_0"});
     EXPECT_EQ(Start(bound, "t_3"), (Names{"t_0", "t_1"}));
@@ -76,11 +74,10 @@ TEST_F(TraceFileBoundTest, FileThatCannotGoIsTriedAgainAtEachStart)
 // newest, never one to remove.
 TEST_F(TraceFileBoundTest, NameStartedAgainIsTheNewest)
 {
-    prelta::CTraceFileBound one(1, FakeRemove);
+    prelta::CTraceFileBound one(1, "plain", FakeRemove);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Start(one, "plain"), Names{});
 
-    prelta::CTraceFileBound two(2, FakeRemove);
-    Start(two, "a");
+    prelta::CTraceFileBound two(2, "a", FakeRemove);
     Start(two, "b");
     EXPECT_EQ(Start(two, "a"), Names{});
     EXPECT_EQ(Start(two, "c"), Names{"b"});
@@ -91,9 +88,9 @@ TEST_F(TraceFileBoundTest, NameStartedAgainIsTheNewest)
 TEST_F(TraceFileBoundTest, TriesAtMostSoManyHeldFilesAgain)
 {
     const std::size_t limit = prelta::CTraceFileBound::kMaxRetried;
-    prelta::CTraceFileBound bound(1, FakeRemove);
     std::vector<std::string> names;
     for (std::size_t i = 0; i < limit + 6; ++i) names.push_back("t_" + std::to_string(i));
+    prelta::CTraceFileBound bound(1, names.front(), FakeRemove);
     held.insert(names.begin(), names.end());
     for (const std::string& name : names) Start(bound, name);
     held.clear();
