@@ -1,8 +1,11 @@
 # What `cmake --install` puts into a prefix for hosts: the shared library
-# (with its import library on Windows), the public headers in their own
-# folder, a CMake package for find_package, a pkg-config file, and the
-# preltatrace-check tool (beside the DLL on Windows). The object
-# library PreltaTraceCore is internal and is not installed.
+# (with its import libraries and its symbols apart on Windows), the public
+# headers in their own folder, a CMake package for find_package, a
+# pkg-config file, and the preltatrace-check tool (beside the DLL on
+# Windows). The object library PreltaTraceCore is internal and is not
+# installed. Each file belongs to one component, and each component is a
+# Debian package: "runtime" (what a program that uses the library needs),
+# "development" (what building a host needs) and "check" (the tool).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -14,11 +17,12 @@ set(PRELTATRACE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/PreltaTrace)
 target_include_directories(PreltaTrace PUBLIC $<INSTALL_INTERFACE:${PRELTATRACE_HEADER_DIR}>)
 
 install(TARGETS PreltaTrace EXPORT PreltaTraceTargets
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+    NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 if(TARGET preltatrace-check)
-  install(TARGETS preltatrace-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS preltatrace-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT check)
 endif()
 install(FILES
   include/PreltaTrace.h
@@ -26,16 +30,22 @@ install(FILES
   include/PreltaTraceExport.h
   include/PreltaTraceMacros.h
   include/TraceMutex.h
-  DESTINATION ${PRELTATRACE_HEADER_DIR})
+  DESTINATION ${PRELTATRACE_HEADER_DIR} COMPONENT development)
 if(WIN32)
-  # The DLL's C exports, from which an MSVC host makes its import library.
-  install(FILES src/PreltaTrace.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  # The DLL's C exports, from which an MSVC host may make its own import
+  # library, and PreltaTrace.lib made from them.
+  install(FILES src/PreltaTrace.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  include(${CMAKE_CURRENT_LIST_DIR}/MsvcImportLibrary.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsSymbols.cmake)
+  # A Windows prefix is a folder of its own, as an unpacked zip is: the
+  # README and the licence at its top.
+  install(FILES README.md LICENSE DESTINATION . COMPONENT runtime)
 endif()
 
 install(EXPORT PreltaTraceTargets
   NAMESPACE PreltaTrace::
   FILE PreltaTraceTargets.cmake
-  DESTINATION ${PRELTATRACE_CMAKE_DIR})
+  DESTINATION ${PRELTATRACE_CMAKE_DIR} COMPONENT development)
 configure_package_config_file(cmake/PreltaTraceConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/PreltaTraceConfig.cmake
   INSTALL_DESTINATION ${PRELTATRACE_CMAKE_DIR})
@@ -44,7 +54,7 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/PreltaTraceConfigVe
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/PreltaTraceConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/PreltaTraceConfigVersion.cmake
-  DESTINATION ${PRELTATRACE_CMAKE_DIR})
+  DESTINATION ${PRELTATRACE_CMAKE_DIR} COMPONENT development)
 
 # The pkg-config file finds the prefix from its own place (${pcfiledir}), so
 # an installed tree may be moved as a whole, like the CMake package.
@@ -64,4 +74,5 @@ foreach(dir LIBDIR INCLUDEDIR)
   endif()
 endforeach()
 configure_file(cmake/preltatrace.pc.in ${CMAKE_CURRENT_BINARY_DIR}/preltatrace.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/preltatrace.pc DESTINATION ${PRELTATRACE_PC_DIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/preltatrace.pc DESTINATION ${PRELTATRACE_PC_DIR}
+  COMPONENT development)

@@ -1,27 +1,5 @@
-# Cross-builds the Windows DLL, its hosts and its tests with MinGW-w64 (the
-# POSIX thread model, for std::thread and std::mutex) and runs what it builds
-# under Wine. Debian packages: g++-mingw-w64-x86-64-posix, wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# 64-bit Windows: the DLL and its tests, run under Wine (wine64).
+# Debian packages: g++-mingw-w64-x86-64-posix, wine, wine64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(MINGW_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The GCC runtime (libgcc, libstdc++, winpthread) is linked into the DLL and
-# into every executable, so that each runs with nothing but system DLLs beside
-# it. The DLL and its hosts all allocate through msvcrt.dll, so strings made
-# on one side of the boundary are freed safely on the other.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-
-# Every run of a built program (tests, ctest, the demo) goes through Wine, in
-# the checkout's one Wine prefix: build-windows/wine/run runs a program there.
-include(${CMAKE_CURRENT_LIST_DIR}/WineRun.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

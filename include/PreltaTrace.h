@@ -11,6 +11,7 @@ namespace prelta {
 class CRecordLine;
 class CTraceFile;
 class CTraceFileBound;
+struct StartupSettings;
 }  // namespace prelta
 
 // The process's one trace object. Obtain it with instance() before other
@@ -45,7 +46,9 @@ private:
     explicit CPreltaTrace(const std::string& name);
     ~CPreltaTrace();
 
-    void init();
+    // Starts the object from the settings found before it was made; null
+    // when they could not be found (memory ran out).
+    void init(prelta::StartupSettings* found);
     void OpenFileAndTrunc();
     void OpenFileToAppend();
     void CloseFile();

@@ -3,21 +3,27 @@
 # Usage: scripts/deps.sh GROUP... [-- extra-package...]
 #   build    the compiler and build tools (the demo host needs only these)
 #   test     GoogleTest, Google Benchmark and spdlog, clang with its runtime (sanitizers
-#            and libFuzzer) for the fuzz targets, valgrind, python3 for the ctypes client
+#            and libFuzzer) for the fuzz targets, valgrind, python3 for the ctypes client,
+#            lintian and dpkg-dev for the Debian packages
 #   bench    python3 for the benchmark table (with the test group's libraries)
-#   windows  the MinGW-w64 cross compiler and Wine (wine64 runs the 64-bit programs); clang-cl,
-#            lld-link and llvm-dlltool for a host of the MSVC ABI
+#   windows  the MinGW-w64 cross compilers and Wine (wine64 runs the 64-bit programs, wine32
+#            of the i386 architecture the 32-bit ones); clang-cl, lld-link and llvm-dlltool
+#            for a host of the MSVC ABI; unzip for the release zips
 set -euo pipefail
 
 packages=()
 want_clang_runtime=0
 want_llvm_tools=0
+want_i386=0
 while [ $# -gt 0 ]; do
   case "$1" in
     build) packages+=(g++ cmake ninja-build) ;;
-    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3 lnav rsyslog); want_clang_runtime=1 ;;
+    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3 lnav rsyslog lintian dpkg-dev); want_clang_runtime=1 ;;
     bench) packages+=(python3) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 clang); want_llvm_tools=1 ;;
+    windows)
+      packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 clang
+                 unzip)
+      want_llvm_tools=1 want_i386=1 ;;
     --) shift; packages+=("$@"); break ;;
     *) echo "deps.sh: unknown group $1" >&2; exit 2 ;;
   esac
@@ -54,6 +60,14 @@ install_missing() {
   fi
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
 }
+
+# wine32 is a package of the i386 architecture, which dpkg knows only once it
+# is added; the package lists are then read again.
+if [ "$want_i386" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "adding the i386 architecture for wine32"
+  $sudo dpkg --add-architecture i386
+  updated=0
+fi
 
 install_missing "${packages[@]}"
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Linux suite, then the Windows suite under Wine.
+# Builds and runs every test: the Linux suite, the Windows suites under Wine,
+# the release packages' checks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build test windows
@@ -12,6 +13,10 @@ cmake --build build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 scripts/test-windows.sh
+
+# The release packages, built and checked; the Windows checks run in the
+# Wine prefixes of the suites above.
+scripts/package.sh
 
 if command -v clang++ >/dev/null; then
   scripts/fuzz.sh

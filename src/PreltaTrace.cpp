@@ -6,6 +6,7 @@
 
 #include "NoThrow.h"
 #include "RecordLine.h"
+#include "StartupConfig.h"
 #include "TraceFile.h"
 #include "TraceFileBound.h"
 #include "TraceLock.h"
@@ -28,12 +29,29 @@ std::mutex& CreationMutex()
 // and cannot fail: instance() always has an object to return.
 alignas(CPreltaTrace) unsigned char objectStorage[sizeof(CPreltaTrace)];
 
+// The settings from RunInfo.ini and the folders; false when memory ran out
+// while they were read.
+bool FindStartupSettings(prelta::StartupSettings& settings)
+{
+    return prelta::RunsWithoutThrowing([&] { settings = prelta::ReadStartupSettings(); });
+}
+
 }  // namespace
 
 CPreltaTrace* CPreltaTrace::instance(const std::string& name)
 {
     CPreltaTrace* existing = _instance.load(std::memory_order_acquire);
     if (existing != nullptr) return existing;
+
+    // Start-up asks the system for the folders, RunInfo.ini and the first
+    // local-time conversion before it takes any lock: on Windows these may
+    // wait for the loader lock, which a plugin holds while its DllMain or
+    // global constructor traces, and that plugin must never wait for a lock
+    // held by a thread that waits for it. Racing first calls each do this
+    // work; the one that makes the object uses its own findings.
+    prelta::StartupSettings settings;
+    const bool found = FindStartupSettings(settings);
+    prelta::platform::PrepareLocalTime();
 
     std::lock_guard<std::mutex> creating(CreationMutex());
     existing = _instance.load(std::memory_order_acquire);
@@ -52,7 +70,7 @@ CPreltaTrace* CPreltaTrace::instance(const std::string& name)
     CPreltaTrace* const created = unpublished.object;
     {
         CTraceLock lock(created->_fileLock);
-        created->init();
+        created->init(found ? &settings : nullptr);
     }
     unpublished.object = nullptr;
     // Published only once started: no thread ever sees the constructor's

@@ -34,6 +34,18 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 // is dropped. Either way the record counts. A switch that cannot name the
 // next file drops the record and changes nothing, so the next record tries
 // again.
+//
+// Under the lock it calls nothing that waits for the loader lock, which a
+// plugin holds while it traces from DllMain:
+//   - the clock (GetSystemTimeAsFileTime, time) and, once a second, the local
+//     time (the C runtime's first conversion, which does wait, was made by
+//     instance before any lock);
+//   - WriteFile under the session's append lock (a word in shared memory),
+//     or write(2); the heap for a line longer than before;
+//   - at a switch, CloseHandle, MultiByteToWideChar, GetFullPathNameW and
+//     CreateFileW, or close(2) and open(2).
+// tests/PluginLoadTestWin32.cpp makes all of these while a plugin's DllMain
+// keeps the loader lock.
 void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag,
                                   const std::string& sourceFile, int line, const std::string& text)
 {

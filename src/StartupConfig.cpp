@@ -1,6 +1,7 @@
 // Start-up: the trace level, trace file, bound of the trace files and encoding
 // from RunInfo.ini beside the host executable, and the trace file's place in
 // the user's application-data folder.
+#include <memory>
 #include <string>
 
 #include "IniText.h"
@@ -89,6 +90,16 @@ StartupSettings ReadFrom(const std::string& runInfo)
     return settings;
 }
 
+// With TraceMaxFiles, the bound of the run's files, its first file noted;
+// false when memory ran out while it was made.
+bool MakeFileBound(const StartupSettings& settings, std::unique_ptr<prelta::CTraceFileBound>& bound)
+{
+    if (settings.traceMaxFiles == 0) return true;
+    return prelta::RunsWithoutThrowing([&] {
+        bound.reset(new prelta::CTraceFileBound(settings.traceMaxFiles, settings.outFilePath));
+    });
+}
+
 }  // namespace
 
 prelta::StartupSettings prelta::ReadStartupSettings(const std::string& executableFolder)
@@ -103,26 +114,25 @@ prelta::StartupSettings prelta::ReadStartupSettings()
     return ReadStartupSettings(folder);
 }
 
-// Start-up never lets an exception reach the host. When it cannot finish
-// (memory ran out while reading or building the path or making the bound of
-// the trace files, or the object could not make its lock or its line buffer)
-// the object keeps the default level and no path, and stays silent.
-void CPreltaTrace::init()
+// Start-up under the object's lock, from settings found before: it only sets
+// the members, makes the bound of the trace files and opens the file, which
+// waits for nothing that a plugin's DllMain may hold. When the settings could
+// not be found (memory ran out while reading or building the path), or the
+// object could not make its lock, its line buffer or the bound, the object
+// keeps the default level and no path, and stays silent: it is never
+// half-started.
+void CPreltaTrace::init(prelta::StartupSettings* found)
 {
-    const bool started = !IsSilent() && prelta::RunsWithoutThrowing([&] {
-        prelta::StartupSettings settings = prelta::ReadStartupSettings();
-        _traceLevel = settings.traceLevel;
-        _outFilePath.swap(settings.outFilePath);
-        if (settings.traceMaxFiles != 0) {
-            _fileBound.reset(new prelta::CTraceFileBound(settings.traceMaxFiles, _outFilePath));
-        }
-        if (settings.traceEncoding == prelta::StartupSettings::Encoding::kUtf8) {
+    if (!IsSilent() && found != nullptr && MakeFileBound(*found, _fileBound)) {
+        _traceLevel = found->traceLevel;
+        _outFilePath.swap(found->outFilePath);
+        if (found->traceEncoding == prelta::StartupSettings::Encoding::kUtf8) {
             _recordLine->UseUtf8();
         }
-        if (!settings.pathIsKnown) Silence();
+        if (!found->pathIsKnown) Silence();
         OpenFileAndTrunc();
-    });
-    if (started) return;
+        return;
+    }
     _traceLevel = prelta::ParseDecimal(kDefaultTraceLevel);
     _outFilePath.clear();
     _fileBound.reset();

@@ -325,11 +325,13 @@ TEST_F(FaultTest, FailedCloseSilences)
     EXPECT_FALSE(fs::exists(moved));
 }
 
-// A destroy() that comes while another thread's instance() is still starting
-// the object waits for the start to end and then deletes the object, so that
-// no object is left behind. The start reads a large RunInfo.ini, and the
-// library's opening of that file tells this thread that the start is under way.
-TEST_F(FaultTest, DestroyDuringStartUpWaitsAndLeavesNoObject)
+// A destroy() that comes while another thread's instance() is still reading
+// the start-up settings finds no object yet, and waits for nothing that the
+// reading may wait for: the object is made only after the reading, whole, and
+// is still there for the next destroy(). The start reads a large RunInfo.ini,
+// and the library's opening of that file tells this thread that the start is
+// under way.
+TEST_F(FaultTest, DestroyDuringStartUpNeverMeetsAHalfStartedObject)
 {
     WriteLargeRunInfo("TraceLevel=2\n");
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -337,13 +339,17 @@ TEST_F(FaultTest, DestroyDuringStartUpWaitsAndLeavesNoObject)
     ASSERT_GE(inotify_add_watch(watch, RunInfoPath().c_str(), IN_OPEN), 0);
     char events[4096];
     for (int round = 0; round < 10; ++round) {
-        std::thread creator([] { CPreltaTrace::instance("creator"); });
+        SCOPED_TRACE("round " + std::to_string(round));
+        CPreltaTrace* created = nullptr;
+        std::thread creator([&created] { created = CPreltaTrace::instance("creator"); });
         pollfd opened{watch, POLLIN, 0};
         ASSERT_EQ(poll(&opened, 1, -1), 1);
         CPreltaTrace::destroy();
         creator.join();
-        EXPECT_EQ(CPreltaTraceTestAccess::Published(), nullptr) << "round " << round;
+        EXPECT_EQ(CPreltaTraceTestAccess::Published(), created);
+        EXPECT_EQ(created->GetTraceLevel(), 2);
         CPreltaTrace::destroy();
+        EXPECT_EQ(CPreltaTraceTestAccess::Published(), nullptr);
         while (read(watch, events, sizeof events) > 0) {
         }
     }
@@ -421,23 +427,21 @@ TEST_F(FaultTest, TraceFileDeletedOrReplacedWhileTracing)
     }
 }
 
-// Emptied in place under the stream (as copy-and-truncate rotation does): the
-// stream writes on at its own position, so the file reads as NUL bytes up to
-// where the next record lands.
+// Emptied in place under the open file (as copy-and-truncate rotation does):
+// the file is written in append mode, so the next record lands at the start
+// of the emptied file, with no NUL bytes before it.
 TEST_F(FaultTest, TraceFileEmptiedWhileTracing)
 {
     const fs::path traceFile = LogPath("trace_0.txt");
     CPreltaTrace* trace = Start();
     TraceNumbered(trace, 0, 10);
-    const std::uintmax_t sizeBefore = fs::file_size(traceFile);
     fs::resize_file(traceFile, 0);
     TraceNumbered(trace, 10, 1);
     CPreltaTrace::destroy();
 
     const std::string content = ReadFileBytes(traceFile);
-    ASSERT_GT(content.size(), sizeBefore);
-    EXPECT_EQ(content.substr(0, sizeBefore), std::string(sizeBefore, '\0'));
-    EXPECT_EQ(WithoutTimestamp(content.substr(sizeBefore)), NumberedLine(10) + LineEnd());
+    EXPECT_EQ(content.find('\0'), std::string::npos);
+    EXPECT_EQ(WithoutTimestamp(content), NumberedLine(10) + LineEnd());
 }
 
 // A write that fails part-way (here at the process's file size limit, as on

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -70,16 +73,59 @@ TEST_F(TraceFileTest, TruncatingOpenEmptiesAndAppendingOpenKeeps)
     EXPECT_EQ(Read(path), "new\n");
 }
 
-// An appending file writes at the end even when another writer added to it.
+// Both opens write at the end even when another writer added to the file, as
+// a second process of the host does.
 TEST_F(TraceFileTest, AppendingWritesAtTheCurrentEnd)
 {
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptying open" : "appending open");
+        const std::string path = PathOf("trace.txt");
+        prelta::CTraceFile file;
+        if (emptied) {
+            file.OpenTruncated(path);
+        } else {
+            file.OpenToAppend(path);
+        }
+        Put(file, "1\n");
+        std::ofstream(path, std::ios::binary | std::ios::app) << "other\n";
+        Put(file, "2\n");
+        EXPECT_EQ(Read(path), "1\nother\n2\n");
+        file.Close();
+        fs::remove(path);
+    }
+}
+
+// The file is emptied again and again while another writer appends to it, as
+// a second process does at its start: each emptying comes before or after a
+// whole write, never between the write's finding the end and its writing
+// there, which would leave a gap of NUL bytes before the write.
+TEST_F(TraceFileTest, EmptyingNeverFallsInsideAnotherWrite)
+{
     const std::string path = PathOf("trace.txt");
-    prelta::CTraceFile file;
-    file.OpenToAppend(path);
-    Put(file, "1\n");
-    std::ofstream(path, std::ios::binary | std::ios::app) << "other\n";
-    Put(file, "2\n");
-    EXPECT_EQ(Read(path), "1\nother\n2\n");
+    prelta::CTraceFile writer;
+    writer.OpenTruncated(path);
+    ASSERT_TRUE(writer.IsOpen());
+    std::atomic<bool> stop{false};
+    std::thread writing([&] {
+        const std::string record(70, 'r');
+        while (!stop) Put(writer, record + "\n");
+    });
+    bool gap = false;
+    for (int round = 0; round < 50 && !gap; ++round) {
+        prelta::CTraceFile emptier;
+        emptier.OpenTruncated(path);
+        emptier.Close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // What the file holds now; the writer may add faster than a read goes.
+        std::ifstream file(path, std::ios::binary);
+        std::string content(static_cast<std::size_t>(fs::file_size(path)), '\0');
+        file.read(&content[0], static_cast<std::streamsize>(content.size()));
+        content.resize(static_cast<std::size_t>(file.gcount()));
+        gap = content.find('\0') != std::string::npos;
+    }
+    stop = true;
+    writing.join();
+    EXPECT_FALSE(gap) << "an emptying fell inside a write";
 }
 
 TEST_F(TraceFileTest, OpensOnlyWhenClosed)

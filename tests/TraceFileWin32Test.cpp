@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <string>
+#include <thread>
 
 #include "TraceFile.h"
+#include "platform/AppendLockWin32.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +79,59 @@ TEST_F(TraceFileWin32, LiveFileCannotBeDeleted)
     if (deleter != INVALID_HANDLE_VALUE) CloseHandle(deleter);
     file.Close();
     EXPECT_TRUE(DeleteFileA(_path.c_str()));
+}
+
+// A relative path longer than MAX_PATH, with "/" and ".." in it, opens the
+// file it names.
+TEST_F(TraceFileWin32, LongRelativePathWithSlashesAndDots)
+{
+    const fs::path top = fs::temp_directory_path() / "preltatrace_long_path";
+    const std::string folder(200, 'f');
+    const std::string name = std::string(100, 'n') + ".txt";
+    fs::remove_all(top);
+    fs::create_directories(top / folder);
+    const fs::path previous = fs::current_path();
+    fs::current_path(top);
+    const std::string path = folder + "/../" + folder + "/" + name;
+    ASSERT_GT(path.size(), static_cast<std::size_t>(MAX_PATH));
+    {
+        prelta::CTraceFile file;
+        file.OpenTruncated(path);
+        EXPECT_TRUE(file.IsOpen());
+        file.Write("x", 1);
+    }
+    fs::current_path(previous);
+    std::ifstream written(top / folder / name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "x");
+    written.close();
+    fs::remove_all(top);
+}
+
+// A holder that keeps the session's append lock, as one whose process stopped
+// or died inside a write does, delays other writers for a while, not for good.
+TEST_F(TraceFileWin32, AppendLockLeftHeldIsTakenOver)
+{
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        prelta::platform::CAppendLock lock;
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    std::future<bool> writing = std::async(std::launch::async, [this] {
+        prelta::CTraceFile file;
+        file.OpenTruncated(_path);
+        file.Write("x\r\n", 3);
+        return file.IsOpen() && !file.IsSilent();
+    });
+    const bool returned = writing.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(returned) << "the writer waited for the held lock until it was released";
+    EXPECT_TRUE(writing.get());
+    std::ifstream file(_path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "x\r\n");
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "TraceTestSupport.h"
 
@@ -104,4 +107,51 @@ std::string FileFollower::ReadNew()
         content.append(chunk, static_cast<size_t>(length));
     }
     return content;
+}
+
+TestProcess::TestProcess(const std::string& test) : _process(-1)
+{
+    const std::string program = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=" + test;
+    std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+    char* const argv[] = {const_cast<char*>(program.c_str()), &alsoDisabled[0], &filter[0],
+                          nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ) == 0) {
+        _process = child;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+TestProcess::~TestProcess()
+{
+    if (IsStarted()) Wait(0);
+}
+
+bool TestProcess::IsStarted() const
+{
+    return _process > 0;
+}
+
+int TestProcess::Wait(int limitSeconds)
+{
+    if (!IsStarted()) return -1;
+    const pid_t child = static_cast<pid_t>(_process);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    int status = 0;
+    pid_t ended;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        status = -1;
+    }
+    _process = -1;
+    return ended == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

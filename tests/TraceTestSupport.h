@@ -129,6 +129,27 @@ unsigned AnsiCodePage();
 // meanwhile: true on Windows, whose readers do not share deletion.
 bool HeldFilesResistRemoval();
 
+// A copy of this test program as a process of its own, running one of its
+// disabled tests (such as "Suite.DISABLED_Name"), which a normal run skips.
+// It inherits the environment and the current folder; its output is not
+// shown. The destructor ends a process that is still running.
+class TestProcess
+{
+public:
+    explicit TestProcess(const std::string& test);
+    ~TestProcess();
+    TestProcess(const TestProcess&) = delete;
+    TestProcess& operator=(const TestProcess&) = delete;
+
+    bool IsStarted() const;
+    // The exit code; -1 when the process had to be ended after limitSeconds
+    // (it hung) or did not start.
+    int Wait(int limitSeconds);
+
+private:
+    std::intptr_t _process;
+};
+
 // Reads a file through the system's own calls while others write it, sharing
 // it for reading and writing as a log viewer or shipper does.
 class FileFollower

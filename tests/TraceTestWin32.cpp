@@ -158,3 +158,48 @@ std::string FileFollower::ReadNew()
     }
     return content;
 }
+
+// Detached from the console, so that its output goes nowhere.
+TestProcess::TestProcess(const std::string& test) : _process(0)
+{
+    wchar_t program[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    std::wstring commandLine = L"\"" + std::wstring(program, length) +
+                               L"\" --gtest_also_run_disabled_tests --gtest_filter=" +
+                               std::wstring(test.begin(), test.end());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                       nullptr, &startup, &process)) {
+        CloseHandle(process.hThread);
+        _process = reinterpret_cast<std::intptr_t>(process.hProcess);
+    }
+}
+
+TestProcess::~TestProcess()
+{
+    if (IsStarted()) Wait(0);
+}
+
+bool TestProcess::IsStarted() const
+{
+    return _process != 0;
+}
+
+int TestProcess::Wait(int limitSeconds)
+{
+    if (!IsStarted()) return -1;
+    const HANDLE process = reinterpret_cast<HANDLE>(_process);
+    DWORD exitCode = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process, static_cast<DWORD>(limitSeconds) * 1000) != WAIT_OBJECT_0) {
+        TerminateProcess(process, exitCode);
+        WaitForSingleObject(process, INFINITE);
+    } else if (!GetExitCodeProcess(process, &exitCode)) {
+        exitCode = static_cast<DWORD>(-1);
+    }
+    CloseHandle(process);
+    _process = 0;
+    return static_cast<int>(exitCode);
+}

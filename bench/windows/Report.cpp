@@ -124,6 +124,29 @@ void PrintPieceTable(const Results& results)
     PrintTable(table);
 }
 
+// What appending costs: a record's WriteFile and a file switch, each through a
+// write handle and through an append-only one, and the DLL's own switch.
+void PrintAppendTable(const Results& results)
+{
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"WriteFile of a record, write handle", "written_1t/WriteFile"},
+        {"WriteFile of a record, append-only handle", "written_1t/WriteFile append"},
+        {"CloseHandle + CreateFileW(CREATE_ALWAYS), write handle", "switch/CreateFileW write"},
+        {"CloseHandle + CreateFileW(CREATE_ALWAYS), append-only handle",
+         "switch/CreateFileW append"},
+        {"PreltaTrace switch (SetOutFilePath: close, open emptied)", "switch/PreltaTrace"},
+    };
+    const std::optional<double> writeFloor = MedianOf(results, rows[0].second);
+    const std::optional<double> switchFloor = MedianOf(results, rows[2].second);
+    Table table{{"append mode, 1 thread (ns/call)", "median", "/ write handle"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<double> value = MedianOf(results, rows[i].second);
+        table.push_back({rows[i].first, Format(value),
+                         Format(Ratio(value, i < 2 ? writeFloor : switchFloor), true)});
+    }
+    PrintTable(table);
+}
+
 // How much the repetitions of one way differ: (max - min) / median.
 void PrintSpread(const Results& results, const Settings& settings)
 {
@@ -171,6 +194,8 @@ void PrintReport(const Results& results, const Settings& settings)
     PrintEncodingTable(results);
     std::cout << "\n";
     PrintPieceTable(results);
+    std::cout << "\n";
+    PrintAppendTable(results);
     std::cout << "\n";
     PrintSpread(results, settings);
     PrintTargets(results);

@@ -43,14 +43,14 @@ namespace {
 // truncated, shared for reading and writing.
 struct FloorFile {
     fs::path path;
+    DWORD access = GENERIC_WRITE;
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::FILE* stream = nullptr;
 
     void OpenHandle()
     {
-        handle =
-            CreateFileA(path.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle = CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     void OpenStream() { stream = std::fopen(path.string().c_str(), "wb"); }
     void Close()
@@ -114,9 +114,11 @@ void Trace(CPreltaTrace* trace, int level, const Record& record)
 }
 
 Way WriteFileWay(const std::string& name, int threads, const fs::path& folder,
-                 std::function<bool(HANDLE, const std::string&)> write)
+                 std::function<bool(HANDLE, const std::string&)> write,
+                 DWORD access = GENERIC_WRITE)
 {
     auto file = std::make_shared<FloorFile>();
+    file->access = access;
     file->path =
         folder / (std::to_string(threads) + "_" + name.substr(name.find('/') + 1) + ".txt");
     const std::string line = SampleLine();
@@ -258,6 +260,34 @@ Way PieceWay(const std::string& name, std::function<void()> piece)
     return way;
 }
 
+// A switch's floor, per call: the open file closed and the same file created
+// anew, emptied, with the access given.
+Way ReopenWay(const std::string& name, const fs::path& file, DWORD access)
+{
+    auto handle = std::make_shared<HANDLE>(INVALID_HANDLE_VALUE);
+    const auto open = [handle, path = file.wstring(), access] {
+        *handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return *handle != INVALID_HANDLE_VALUE;
+    };
+    const auto close = [handle] {
+        if (*handle != INVALID_HANDLE_VALUE) CloseHandle(*handle);
+        *handle = INVALID_HANDLE_VALUE;
+    };
+    Way way = PieceWay(name, nullptr);
+    way.before = open;
+    way.after = close;
+    way.body = [open, close](long calls) {
+        bool ok = true;
+        for (long i = 0; i < calls; ++i) {
+            close();
+            ok = open() && ok;
+        }
+        return ok;
+    };
+    return way;
+}
+
 }  // namespace
 
 std::vector<Way> RecordWays(const Subject& subject)
@@ -266,7 +296,11 @@ std::vector<Way> RecordWays(const Subject& subject)
     std::vector<Way> ways;
     for (int threads : {1, 4}) {
         const std::string prefix = "written_" + std::to_string(threads) + "t/";
-        if (threads == 1) ways.push_back(WriteFileWay(prefix + "WriteFile", 1, folder, WriteLine));
+        if (threads == 1) {
+            ways.push_back(WriteFileWay(prefix + "WriteFile", 1, folder, WriteLine));
+            ways.push_back(
+                WriteFileWay(prefix + "WriteFile append", 1, folder, WriteLine, FILE_APPEND_DATA));
+        }
         ways.push_back(
             WriteFileWay(prefix + "WriteFile+CS", threads, folder, WriteUnderCriticalSection));
         ways.push_back(WriteFileWay(prefix + "WriteFile+mutex", threads, folder, WriteUnderMutex));
@@ -297,6 +331,25 @@ std::vector<Way> RecordWays(const Subject& subject)
     ways.push_back(TraceWay("written_1t_cp1252/PreltaTrace UTF-8", 1, subject, kWrittenLevel,
                             bench::kUtf8Settings, bench::kCp1252Text));
     return ways;
+}
+
+std::vector<Way> SwitchWays(const Subject& subject)
+{
+    const fs::path& folder = subject.floorFolder;
+    Way traced = PieceWay("switch/PreltaTrace", nullptr);
+    traced.before = [] { StartTrace(bench::kHostBytesSettings); };
+    traced.body = [](long calls) {
+        // Closes the file and empties it anew, as a switch to the next file does.
+        CPreltaTrace* trace = CPreltaTrace::instance("bench");
+        const std::string path = trace->GetOutFilePath();
+        for (long i = 0; i < calls; ++i) trace->SetOutFilePath(path);
+        return !path.empty();
+    };
+    return {
+        traced,
+        ReopenWay("switch/CreateFileW write", folder / "switch_write.txt", GENERIC_WRITE),
+        ReopenWay("switch/CreateFileW append", folder / "switch_append.txt", FILE_APPEND_DATA),
+    };
 }
 
 std::vector<Way> PieceWays(const fs::path& floorFolder)

@@ -33,6 +33,11 @@ struct Subject {
 // Written and dropped records on 1 and 4 threads; names are "case/way".
 std::vector<Way> RecordWays(const Subject& subject);
 
+// A file switch, per call: the DLL closing its file and emptying it anew,
+// against CloseHandle and CreateFileW(CREATE_ALWAYS) of a write handle and of
+// an append-only handle.
+std::vector<Way> SwitchWays(const Subject& subject);
+
 // The pieces a record's cost is made of, per call: a lock pair, the clock, and
 // the truncating open and the close of a file switch (one per 3000 records).
 std::vector<Way> PieceWays(const std::filesystem::path& floorFolder);

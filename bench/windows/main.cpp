@@ -80,6 +80,8 @@ int main(int argc, char** argv)
     const fs::path floorFolder = MakeFloorFolder();
 
     std::vector<winbench::Way> ways = winbench::RecordWays({&traceFolder, floorFolder});
+    for (winbench::Way& piece : winbench::SwitchWays({&traceFolder, floorFolder}))
+        ways.push_back(std::move(piece));
     for (winbench::Way& piece : winbench::PieceWays(floorFolder)) ways.push_back(std::move(piece));
     bool failed = false;
     const auto results = winbench::RunInterleaved(ways, settings, failed);

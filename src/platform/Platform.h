@@ -62,11 +62,12 @@ struct OutputFile {
     std::intptr_t handle = -1;
 };
 
-// Opens path for writing, creating it when missing: emptied (kTruncate), or
-// written at its end at every write (kAppend). A closed file when it cannot be
-// opened. Never waits for a reader: a FIFO or a device that has none cannot be
-// opened. Neither this nor CloseFile is cut short by a thread's cancellation,
-// so a file is either open or not.
+// Opens path for writing, creating it when missing, and emptied (kTruncate)
+// or kept (kAppend). Either way every write goes to the file's end of that
+// moment, also when other processes write the file too. A closed file when it
+// cannot be opened. Never waits for a reader: a FIFO or a device that has none
+// cannot be opened. Neither this nor CloseFile is cut short by a thread's
+// cancellation, so a file is either open or not.
 OutputFile OpenFile(const std::string& path, FileMode mode);
 // Writes all of data, resuming short and interrupted writes; false when the
 // system fails a write. A write that has to wait (a full pipe) waits.
@@ -106,5 +107,11 @@ std::time_t CurrentTime();
 
 // Local broken-down time of a calendar time.
 std::tm LocalTime(std::time_t time);
+
+// Makes the process's first local-time conversion, if it is still to come:
+// on Windows the C runtime's first one waits for the loader lock, later ones
+// do not. Start-up calls it before it takes any lock, so that no record made
+// under the object's lock is the first.
+void PrepareLocalTime();
 
 }  // namespace prelta::platform

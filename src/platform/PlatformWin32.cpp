@@ -225,4 +225,9 @@ std::tm LocalTime(std::time_t time)
     return local;
 }
 
+void PrepareLocalTime()
+{
+    LocalTime(CurrentTime());
+}
+
 }  // namespace prelta::platform

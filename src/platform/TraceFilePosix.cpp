@@ -33,8 +33,11 @@ private:
 OutputFile OpenFile(const std::string& path, FileMode mode)
 {
     const CancellationDeferred deferred;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK |
-                      (mode == FileMode::kTruncate ? O_TRUNC : O_APPEND);
+    // Appending even when emptied: every write lands at the file's end of that
+    // moment, so that several processes writing one file never write over
+    // each other's lines.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_APPEND |
+                      (mode == FileMode::kTruncate ? O_TRUNC : 0);
     int fd;
     do {
         fd = open(path.c_str(), flags, 0666);  // less the umask

@@ -1,60 +1,97 @@
 // The trace file's system calls on Windows.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-#include <share.h>
-#include <sys/stat.h>
+#include <cstring>
+#include <new>
+#include <string>
 
+#include "AppendLockWin32.h"
 #include "Platform.h"
 
 namespace prelta::platform {
 
 namespace {
 
-// The file opened by the C runtime, as fopen opens one, so that the paths a
-// C++ stream would open open here too (the runtime takes paths longer than
-// MAX_PATH that CreateFileA refuses), with the same sharing: others may read
-// the live file and write to it, as a log viewer or shipper does, but not
-// delete it while it is open. -1 when it cannot be opened.
-int OpenRuntimeFile(const std::string& path, FileMode mode)
+// path in UTF-16 as the narrow file calls read it, in the ANSI code page;
+// empty when it cannot be converted. The path ends at its first NUL, as it
+// does for them.
+std::wstring WidePath(const std::string& path)
 {
-    const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT |
-                      (mode == FileMode::kTruncate ? _O_TRUNC : _O_APPEND);
-    int descriptor = -1;
-    if (_sopen_s(&descriptor, path.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0) {
-        return -1;
+    const int length = static_cast<int>(std::strlen(path.c_str()));
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, path.c_str(), length, nullptr, 0);
+    if (wideLength <= 0) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), length, &wide[0], wideLength) != wideLength) {
+        return std::wstring();
     }
-    return descriptor;
+    return wide;
+}
+
+// The full form of path.
+std::wstring FullPath(const std::wstring& path)
+{
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return std::wstring();
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size) return std::wstring();
+    full.resize(length);
+    return full;
+}
+
+// path in a form that CreateFileW opens at any length. A path that is too long
+// for its usual form becomes its full form behind "\\?\" ("\\?\UNC\" for a
+// share), which lifts the length limit; such a path is taken as it is, so it
+// is made full, with its separators, "." and ".." resolved, first.
+std::wstring OpenablePath(const std::wstring& path)
+{
+    const std::wstring full = FullPath(path);
+    if (full.size() < MAX_PATH || full.compare(0, 4, L"\\\\?\\") == 0 ||
+        full.compare(0, 4, L"\\\\.\\") == 0) {
+        return path;
+    }
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+HANDLE CreateTraceFile(const std::string& path, FileMode mode)
+{
+    const std::wstring wide = WidePath(path);
+    if (wide.empty()) return INVALID_HANDLE_VALUE;
+    const std::wstring openable = OpenablePath(wide);
+    // Emptying the file never falls between another process's steps of a write.
+    CAppendLock lock;
+    return CreateFileW(openable.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, mode == FileMode::kTruncate ? CREATE_ALWAYS : OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
 
-// The file is written through a handle of its own, taken from the runtime's,
-// past the runtime's locking and buffering. An appending file's handle may
-// only append, so that each WriteFile lands at the file's current end in the
-// same call: the runtime's append mode moves the file pointer first, a second
-// call, and a much dearer write under Wine (docs/performance.md).
+// A handle that may only append, truncating open included: every WriteFile
+// lands at the file's end of that moment, so that several processes writing
+// one file, a second start of the host among them, never write over each
+// other's lines. Others may read the live file and write to it, as a log
+// viewer or shipper does, but not delete it while it is open. The handle is
+// not inherited by programs the host starts.
 OutputFile OpenFile(const std::string& path, FileMode mode)
 {
     OutputFile file;
-    const int descriptor = OpenRuntimeFile(path, mode);
-    if (descriptor < 0) return file;
-    const HANDLE process = GetCurrentProcess();
-    const bool append = mode == FileMode::kAppend;
-    HANDLE own = nullptr;
-    if (DuplicateHandle(process, reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), process,
-                        &own, append ? FILE_APPEND_DATA | SYNCHRONIZE : 0, FALSE,
-                        append ? 0 : DUPLICATE_SAME_ACCESS)) {
-        file.handle = reinterpret_cast<std::intptr_t>(own);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    try {
+        handle = CreateTraceFile(path, mode);
+    } catch (const std::bad_alloc&) {
+        return file;  // the path cannot even be spelled: a file that cannot be opened
     }
-    _close(descriptor);
+    if (handle != INVALID_HANDLE_VALUE) file.handle = reinterpret_cast<std::intptr_t>(handle);
     return file;
 }
 
-// One WriteFile for the record; a short write is resumed where it stopped.
+// One WriteFile for the record, under the session's append lock; a short
+// write is resumed where it stopped.
 bool WriteWhole(const OutputFile& file, const char* data, std::size_t size)
 {
+    CAppendLock lock;
     while (size > 0) {
         const DWORD chunk = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
         DWORD written = 0;

@@ -15,16 +15,7 @@ cmake_minimum_required(VERSION 3.20)
 
 set(HOST_SOURCE ${CMAKE_CURRENT_LIST_DIR}/host)
 set(PREFIX ${WORK_DIR}/prefix)
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output
-                  ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "failed (${result}): ${command}\n${output}")
-  endif()
-  set(run_output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/HostChecks.cmake)
 
 # Everything in the prefix, files and links, relative to it.
 function(expect_installed)
@@ -50,125 +41,6 @@ function(build_host_with_find_package build_folder)
   run(${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${build_folder} -G ${GENERATOR}
       -DCMAKE_BUILD_TYPE=${BUILD_TYPE} ${ARGN})
   run(${CMAKE_COMMAND} --build ${build_folder})
-endfunction()
-
-function(run_host)
-  run(${ARGN})
-  string(STRIP "${run_output}" output)
-  message(STATUS "host: ${output}")
-endfunction()
-
-# The library exports the class CPreltaTrace (its mangled names) and these
-# C functions, and nothing else.
-set(c_functions
-  prelta_instance prelta_destroy prelta_traceout prelta_traceout_n
-  prelta_get_trace_level prelta_set_trace_level
-  prelta_get_out_file_path prelta_set_out_file_path)
-list(SORT c_functions)
-function(expect_exports)
-  set(c_exports)
-  set(others)
-  foreach(symbol ${ARGN})
-    # (AddressSanitizer adds an __odr_asan. twin of each exported variable.)
-    if(symbol MATCHES "^(__odr_asan\\.)?_ZNK?12CPreltaTrace")
-    elseif(symbol MATCHES "^prelta_")
-      list(APPEND c_exports ${symbol})
-    else()
-      list(APPEND others ${symbol})
-    endif()
-  endforeach()
-  list(SORT c_exports)
-  if(others OR NOT c_exports STREQUAL c_functions)
-    message(FATAL_ERROR "exported C functions: ${c_exports}\nexpected: ${c_functions}\n"
-                        "exported besides CPreltaTrace and them: ${others}")
-  endif()
-endfunction()
-
-# The .def file that an MSVC host makes its import library from names them all.
-function(expect_def_file def)
-  file(STRINGS ${def} lines REGEX "^[ \t]+prelta_")
-  string(REGEX REPLACE "[ \t]+" "" listed "${lines}")
-  list(SORT listed)
-  if(NOT listed STREQUAL c_functions)
-    message(FATAL_ERROR "${def} lists: ${listed}\nexpected: ${c_functions}")
-  endif()
-endfunction()
-
-# Hex of text, for comparing files that hold NUL bytes.
-function(hex_of text out)
-  string(HEX "${text}" hex)
-  set(${out} "${hex}" PARENT_SCOPE)
-endfunction()
-
-# msvc-host/msvc_host.c as an MSVC host builds it: compiled with clang-cl
-# against the installed PreltaTraceC.h, linked with lld-link through an
-# import library made from the installed PreltaTrace.def by llvm-dlltool, the
-# stand-in here for `lib /def`. No MSVC C runtime or Windows SDK is at hand,
-# so the host calls only the trace library and kernel32.
-function(build_and_run_msvc_abi_host wine_command)
-  # Debian keeps the unversioned names of each LLVM in /usr/lib/llvm-<major>/bin.
-  file(GLOB llvm_folders /usr/lib/llvm-*/bin)
-  find_program(CLANG_CL NAMES clang-cl PATHS ${llvm_folders})
-  find_program(LLD_LINK NAMES lld-link PATHS ${llvm_folders})
-  find_program(LLVM_DLLTOOL NAMES llvm-dlltool PATHS ${llvm_folders})
-  if(NOT CLANG_CL OR NOT LLD_LINK OR NOT LLVM_DLLTOOL)
-    if("$ENV{CI}" STREQUAL "true")
-      message(FATAL_ERROR "CI needs clang-cl, lld-link and llvm-dlltool for the MSVC-ABI host")
-    endif()
-    message("MSVC-ABI host skipped: clang-cl, lld-link or llvm-dlltool is not installed")
-    return()
-  endif()
-  set(source ${CMAKE_CURRENT_LIST_DIR}/msvc-host)
-  set(build ${WORK_DIR}/msvc-host)
-  file(REMOVE_RECURSE ${build})
-  file(MAKE_DIRECTORY ${build})
-  run(${LLVM_DLLTOOL} -m i386:x86-64 -d ${PREFIX}/lib/PreltaTrace.def -l ${build}/PreltaTrace.lib)
-  run(${LLVM_DLLTOOL} -m i386:x86-64 -d ${source}/kernel32.def -l ${build}/kernel32.lib)
-  # Compiled from its own folder, so that __FILE__ is the bare file name.
-  execute_process(
-    COMMAND ${CLANG_CL} /nologo /c /W4 /WX /GS- /I${PREFIX}/include/PreltaTrace msvc_host.c
-            /Fo${build}/msvc_host.obj
-    WORKING_DIRECTORY ${source} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "clang-cl failed:\n${output}")
-  endif()
-  run(${LLD_LINK} /nologo /entry:HostMain /subsystem:console /nodefaultlib
-      ${build}/msvc_host.obj ${build}/PreltaTrace.lib ${build}/kernel32.lib
-      /out:${build}/msvc_host.exe)
-  file(COPY ${PREFIX}/bin/PreltaTrace.dll DESTINATION ${build})
-  execute_process(COMMAND ${wine_command} ${build}/msvc_host.exe WORKING_DIRECTORY ${build}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "msvc_host.exe failed (${result}):\n${output}")
-  endif()
-
-  # Two lines with CR LF, the second's text holding a NUL byte; matched in
-  # hex, two digits a byte, after a timestamp of 21 bytes each.
-  # (CMake's regular expressions have no counted repeats.)
-  string(REPEAT "[0-9a-f][0-9a-f]" 19 timestamp_inside)
-  set(timestamp "5b${timestamp_inside}5d")
-  hex_of(" WARN MSVC msvc_host.c(line " warn_start)
-  hex_of("):  from a host of the MSVC ABI\r\n" warn_end)
-  hex_of(" CRIT MSVC host.c(line 7):  a" crit_start)
-  hex_of("b\r\n" crit_end)
-  set(expected
-      "^${timestamp}${warn_start}(3[0-9])+${warn_end}${timestamp}${crit_start}00${crit_end}$")
-  file(READ ${build}/msvc_host_trace.txt written HEX)
-  if(NOT written MATCHES "${expected}")
-    file(READ ${build}/msvc_host_trace.txt text)
-    message(FATAL_ERROR "msvc_host_trace.txt holds:\n${text}")
-  endif()
-  message(STATUS "MSVC-ABI host: 2 lines as expected in ${build}/msvc_host_trace.txt")
-endfunction()
-
-# The installed preltatrace-check, run on a host that has just written its
-# trace file, says that the host writes and exits 0.
-function(expect_check_says_written)
-  run(${ARGN})
-  if(NOT run_output MATCHES "result: the host writes levels 1 to 3")
-    message(FATAL_ERROR "preltatrace-check said:\n${run_output}")
-  endif()
-  message(STATUS "preltatrace-check: the host writes")
 endfunction()
 
 if(BUILD_TYPE)
@@ -256,7 +128,8 @@ elseif(PLATFORM STREQUAL "mingw")
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/library)
   run(${CMAKE_COMMAND} --install ${WORK_DIR}/library --prefix ${PREFIX})
   expect_installed(${common_files} bin/PreltaTrace.dll bin/preltatrace-check.exe
-    lib/libPreltaTrace.dll.a lib/PreltaTrace.def)
+    lib/libPreltaTrace.dll.a lib/PreltaTrace.def lib/PreltaTrace.lib debug/PreltaTrace.dll.debug
+    debug/PreltaTrace.pdb README.md LICENSE)
   find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
   run(${MINGW_OBJDUMP} -p ${PREFIX}/bin/PreltaTrace.dll)
   # The export table's name list: "\t[   3] name" after "[Ordinal/Name Pointer] Table".
@@ -282,7 +155,7 @@ elseif(PLATFORM STREQUAL "mingw")
   run_host(${wine_command} ${WORK_DIR}/host-cmake/host_c.exe)
   expect_check_says_written(${wine_command} ${PREFIX}/bin/preltatrace-check.exe
     ${WORK_DIR}/host-cmake/host.exe)
-  build_and_run_msvc_abi_host("${wine_command}")
+  build_and_run_msvc_abi_host(PREFIX ${PREFIX} WORK_DIR ${WORK_DIR} WINE ${wine_command})
 else()
   message(FATAL_ERROR "PLATFORM must be linux or mingw, not '${PLATFORM}'")
 endif()
