@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 
 #include "PreltaTrace.h"
 
@@ -67,15 +68,43 @@ const fs::path& ScratchFolder()
     return owner.folder;
 }
 
-CPreltaTrace* TraceObject()
+namespace {
+
+// RunInfo.ini beside the benchmark, removed at exit.
+struct RunInfoOwner {
+    fs::path file = fs::read_symlink("/proc/self/exe").parent_path() / "RunInfo.ini";
+    ~RunInfoOwner()
+    {
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    }
+};
+
+}  // namespace
+
+CPreltaTrace* TraceObjectWith(const std::string& settings)
 {
-    static CPreltaTrace* const trace = [] {
+    static const RunInfoOwner runInfo;
+    static bool started = false;
+    static std::string current;
+    if (started && settings == current) return CPreltaTrace::instance("bench");
+    if (!started) {
         const fs::path appData = ScratchFolder() / "appdata";
         fs::create_directories(appData / "Corvane" / "Tessivo" / "Log");
         setenv("XDG_DATA_HOME", appData.c_str(), 1);
-        return CPreltaTrace::instance("bench");
-    }();
-    return trace;
+    }
+    std::ofstream(runInfo.file) << "[TraceSet]\n" << settings;
+    CPreltaTrace::destroy();
+    started = true;
+    current = settings;
+    return CPreltaTrace::instance("bench");
+}
+
+CPreltaTrace* TraceObject()
+{
+    static const bool started = (TraceObjectWith(kHostBytesSettings), true);
+    (void)started;
+    return CPreltaTrace::instance("bench");
 }
 
 void BackgroundLoop::Start(std::function<void()> body)

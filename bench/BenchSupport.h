@@ -27,8 +27,14 @@ std::string SampleFileName();
 const std::filesystem::path& ScratchFolder();
 
 // Points the trace library at a trace folder inside the scratch folder and
-// returns the process's trace object, started on the first call.
+// returns the process's trace object, started on the first call with the
+// host's bytes (kHostBytesSettings).
 CPreltaTrace* TraceObject();
+
+// The trace object started with these [TraceSet] settings of a RunInfo.ini
+// beside the benchmark, which the benchmark writes and removes at its end:
+// started again when it runs with others, otherwise as it is.
+CPreltaTrace* TraceObjectWith(const std::string& settings);
 
 // Calls a function over and over on a thread of its own until stopped.
 class BackgroundLoop

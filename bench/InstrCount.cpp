@@ -1,5 +1,8 @@
 // Writes a fixed number of records one way, for counting instructions under
-// callgrind. Usage: preltatrace_instr_count floor|spdlog|preltatrace|dropped COUNT
+// callgrind. Usage: preltatrace_instr_count WAY COUNT, WAY one of floor, spdlog,
+// preltatrace, dropped, and for TraceEncoding=UTF-8 against the host's bytes:
+// utf8 (the sample), utf8-text and utf8-text-utf8 (a text of UTF-8 beyond
+// ASCII), cp1252-text and cp1252-text-utf8 (a text in code page 1252).
 // Two runs with different counts give the instructions per record as the
 // difference of their totals over the difference of their counts.
 #include <unistd.h>
@@ -29,10 +32,12 @@ void WriteSpdlog(long count)
     }
 }
 
-void Trace(long count, int level)
+void Trace(long count, int level, const char* settings = bench::kHostBytesSettings,
+           const char* text = nullptr)
 {
-    CPreltaTrace* trace = bench::TraceObject();
-    const bench::Record& record = bench::SampleRecord();
+    CPreltaTrace* trace = bench::TraceObjectWith(settings);
+    bench::Record record = bench::SampleRecord();
+    if (text != nullptr) record.text = text;
     for (long i = 0; i < count; ++i) {
         trace->Traceout(level, record.tag, record.sourceFile, record.line, record.text);
     }
@@ -43,7 +48,7 @@ void Trace(long count, int level)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s floor|spdlog|preltatrace|dropped COUNT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s WAY COUNT\n", argv[0]);
         return 2;
     }
     const char* way = argv[1];
@@ -57,6 +62,16 @@ int main(int argc, char** argv)
         Trace(count, bench::kWrittenLevel);
     } else if (std::strcmp(way, "dropped") == 0) {
         Trace(count, bench::kDroppedLevel);
+    } else if (std::strcmp(way, "utf8") == 0) {
+        Trace(count, bench::kWrittenLevel, bench::kUtf8Settings);
+    } else if (std::strcmp(way, "utf8-text") == 0) {
+        Trace(count, bench::kWrittenLevel, bench::kHostBytesSettings, bench::kUtf8Text);
+    } else if (std::strcmp(way, "utf8-text-utf8") == 0) {
+        Trace(count, bench::kWrittenLevel, bench::kUtf8Settings, bench::kUtf8Text);
+    } else if (std::strcmp(way, "cp1252-text") == 0) {
+        Trace(count, bench::kWrittenLevel, bench::kHostBytesSettings, bench::kCp1252Text);
+    } else if (std::strcmp(way, "cp1252-text-utf8") == 0) {
+        Trace(count, bench::kWrittenLevel, bench::kUtf8Settings, bench::kCp1252Text);
     } else {
         std::fprintf(stderr, "unknown way: %s\n", way);
         return 2;

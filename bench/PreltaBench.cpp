@@ -19,17 +19,29 @@ void Trace(CPreltaTrace* trace, int level, const bench::Record& record)
 }
 
 // Removes the trace files of earlier runs, so that the disk holds only a few.
-void RemoveOldTraceFiles(const benchmark::State&)
+void RemoveOldTraceFiles(CPreltaTrace* trace)
 {
-    const fs::path current = bench::TraceObject()->GetOutFilePath();
+    const fs::path current = trace->GetOutFilePath();
     for (const fs::directory_entry& entry : fs::directory_iterator(current.parent_path())) {
         if (entry.path() != current) fs::remove(entry.path());
     }
 }
 
+// The trace object writing the host's bytes, as every case but the UTF-8 ones
+// measures it.
+void StartHostBytes(const benchmark::State&)
+{
+    RemoveOldTraceFiles(bench::TraceObjectWith(bench::kHostBytesSettings));
+}
+
+void StartUtf8(const benchmark::State&)
+{
+    RemoveOldTraceFiles(bench::TraceObjectWith(bench::kUtf8Settings));
+}
+
 void RemoveOldFilesAndStartWriter(const benchmark::State& state)
 {
-    RemoveOldTraceFiles(state);
+    StartHostBytes(state);
     backgroundWriter.Start(
         [] { Trace(bench::TraceObject(), bench::kWrittenLevel, bench::SampleRecord()); });
 }
@@ -43,6 +55,17 @@ void PreltaWritten(benchmark::State& state)
 {
     CPreltaTrace* trace = bench::TraceObject();
     const bench::Record& record = bench::SampleRecord();
+    for (auto _ : state) Trace(trace, bench::kWrittenLevel, record);
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The sample record with another text, in whichever mode the case's set-up
+// started the object.
+void PreltaWrittenText(benchmark::State& state, const char* text)
+{
+    CPreltaTrace* trace = bench::TraceObject();
+    bench::Record record = bench::SampleRecord();
+    record.text = text;
     for (auto _ : state) Trace(trace, bench::kWrittenLevel, record);
     state.SetItemsProcessed(state.iterations());
 }
@@ -68,13 +91,13 @@ void PreltaSwitchCost(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(PreltaWritten)->Name("written_1t/preltatrace")->Setup(RemoveOldTraceFiles)->UseRealTime();
+BENCHMARK(PreltaWritten)->Name("written_1t/preltatrace")->Setup(StartHostBytes)->UseRealTime();
 BENCHMARK(PreltaWritten)
     ->Name("written_4t/preltatrace")
-    ->Setup(RemoveOldTraceFiles)
+    ->Setup(StartHostBytes)
     ->Threads(4)
     ->UseRealTime();
-BENCHMARK(PreltaDropped)->Name("dropped_1t/preltatrace")->Setup(RemoveOldTraceFiles)->UseRealTime();
+BENCHMARK(PreltaDropped)->Name("dropped_1t/preltatrace")->Setup(StartHostBytes)->UseRealTime();
 BENCHMARK(PreltaDropped)
     ->Name("dropped_4t_busy/preltatrace")
     ->Setup(RemoveOldFilesAndStartWriter)
@@ -83,6 +106,27 @@ BENCHMARK(PreltaDropped)
     ->UseRealTime();
 BENCHMARK(PreltaSwitchCost)
     ->Name("switch_1t/preltatrace")
-    ->Setup(RemoveOldTraceFiles)
+    ->Setup(StartHostBytes)
     ->MinTime(1.0)
+    ->UseRealTime();
+
+// TraceEncoding=UTF-8 against the host's bytes: the ASCII sample (the check
+// that finds nothing to do), a text of UTF-8 beyond ASCII (checked), and the
+// same text in code page 1252, which is not UTF-8 (repaired).
+BENCHMARK(PreltaWritten)->Name("written_1t/preltatrace_utf8")->Setup(StartUtf8)->UseRealTime();
+BENCHMARK_CAPTURE(PreltaWrittenText, utf8, bench::kUtf8Text)
+    ->Name("written_1t_utf8_text/preltatrace")
+    ->Setup(StartHostBytes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PreltaWrittenText, utf8, bench::kUtf8Text)
+    ->Name("written_1t_utf8_text/preltatrace_utf8")
+    ->Setup(StartUtf8)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PreltaWrittenText, cp1252, bench::kCp1252Text)
+    ->Name("written_1t_cp1252_text/preltatrace")
+    ->Setup(StartHostBytes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PreltaWrittenText, cp1252, bench::kCp1252Text)
+    ->Name("written_1t_cp1252_text/preltatrace_utf8")
+    ->Setup(StartUtf8)
     ->UseRealTime();

@@ -16,4 +16,19 @@ struct Record {
     std::string text;
 };
 
+// A text of the sample's length with letters beyond ASCII ("Größe geleert; 17
+// Einträge"), as UTF-8 and in code page 1252, for the costs of
+// TraceEncoding=UTF-8: checking UTF-8, repairing text that is not UTF-8, and
+// on Windows converting from the ANSI code page.
+constexpr char kUtf8Text[] =
+    "Gr\xC3\xB6\xC3\x9F"
+    "e geleert; 17 Eintr\xC3\xA4ge";
+constexpr char kCp1252Text[] =
+    "Gr\xF6\xDF"
+    "e geleert; 17 Eintr\xE4ge";
+
+// The [TraceSet] settings of RunInfo.ini for the host's bytes and for UTF-8.
+constexpr char kHostBytesSettings[] = "";
+constexpr char kUtf8Settings[] = "TraceEncoding=UTF-8\n";
+
 }  // namespace bench

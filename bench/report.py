@@ -8,7 +8,7 @@ import sys
 
 WAYS = ["floor", "floor_switching", "ofstream", "spdlog", "preltatrace"]
 THREADS = {"written_1t": 1, "written_4t": 4, "dropped_1t": 1, "dropped_4t_busy": 4,
-           "switch_1t": 1}
+           "switch_1t": 1, "written_1t_utf8_text": 1, "written_1t_cp1252_text": 1}
 
 
 def load(path):
@@ -77,9 +77,23 @@ def main():
 
     header = ["case (ns/record)", "floor", "floor+switches", "ofstream", "spdlog", "PreltaTrace",
               "PT/floor+switches", "PT/floor", "spdlog/PT", ""]
+    print_table(header, rows, left=(0, len(header) - 1))
+
+    utf8_rows = []
+    for label, case in [("ASCII sample", "written_1t"),
+                        ("UTF-8 text (checked)", "written_1t_utf8_text"),
+                        ("code page 1252 text (repaired)", "written_1t_cp1252_text")]:
+        host, utf8 = lib(case), ns(case, "preltatrace_utf8")
+        utf8_rows.append([label, fmt_ns(host), fmt_ns(utf8), fmt_ratio(ratio(utf8, host))])
+    print()
+    print_table(["written, 1 thread (ns/record)", "host bytes", "TraceEncoding=UTF-8",
+                 "UTF-8/host"], utf8_rows, left=(0,))
+
+
+def print_table(header, rows, left):
     widths = [max(len(str(line[i])) for line in rows + [header]) for i in range(len(header))]
     for line in [header] + rows:
-        cells = [str(c).ljust(w) if i in (0, len(header) - 1) else str(c).rjust(w)
+        cells = [str(c).ljust(w) if i in left else str(c).rjust(w)
                  for i, (c, w) in enumerate(zip(line, widths))]
         print("| " + " | ".join(cells) + " |")
         if line is header:

@@ -1,10 +1,19 @@
 // Fuzzes the record line: level, tag, source file, line number, text and the
-// line end ("\n" as on Linux or "\r\n" as on Windows) come from the input,
+// line end ("
+" as on Linux or "
+" as on Windows) come from the input,
 // the time is one of a few fixed instants, and the line, built as the record
 // path builds it (a draft, then its stamp), must equal the one assembled here
 // field by field. Short records are built in the draft, long ones in the
 // shared buffer; one CRecordLine serves every input, as one trace object's
 // does, so reuse of its buffer is exercised too.
+//
+// The same record in UTF-8 mode (TraceEncoding=UTF-8) must give well-formed
+// UTF-8, as judged by tests/Utf8Check.h, and the very same line whenever the
+// tag, source file and text are well-formed already: drafted when they are
+// ASCII, built in the shared buffer through the encoder when not. The repair
+// of the text alone must leave well-formed text as it is and change nothing
+// when made again.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -16,6 +25,8 @@
 #include <string>
 
 #include "RecordLine.h"
+#include "Utf8Check.h"
+#include "Utf8Text.h"
 
 namespace {
 
@@ -68,6 +79,35 @@ int ConsumeLevel(FuzzedDataProvider& input)
     return pick < 192 ? static_cast<int>(pick % 7) - 1 : input.ConsumeIntegral<int>();
 }
 
+[[noreturn]] void Fail(const char* what, const std::string& got, const std::string& want)
+{
+    std::fprintf(stderr, "%s\n  got  \"%s\"\n  want \"%s\"\n", what, got.c_str(), want.c_str());
+    std::abort();
+}
+
+prelta::CRecordLine& Utf8RecordLine()
+{
+    static prelta::CRecordLine record;
+    static const bool once = (record.UseUtf8(), true);
+    (void)once;
+    return record;
+}
+
+void CheckRepair(const std::string& text)
+{
+    std::string repaired;
+    prelta::AppendRepairedUtf8(text, repaired);
+    if (!IsWellFormedUtf8(repaired)) Fail("repair is not well-formed", repaired, "");
+    const bool valid = IsWellFormedUtf8(text);
+    if (valid != (prelta::ValidUtf8Length(text) == text.size())) {
+        Fail("valid length disagrees", text, valid ? "valid" : "not valid");
+    }
+    if (valid && repaired != text) Fail("valid text changed", repaired, text);
+    std::string again;
+    prelta::AppendRepairedUtf8(repaired, again);
+    if (again != repaired) Fail("second repair changed the text", again, repaired);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -97,10 +137,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prelta::CRecordDraft draft(fields, lineEnd);
     const std::string got(record.Stamp(draft, when.time));
     record.Trim();
-    if (got != want) {
-        std::fprintf(stderr, "record line differs\n  got  \"%s\"\n  want \"%s\"\n", got.c_str(),
-                     want.c_str());
-        std::abort();
+    if (got != want) Fail("record line differs", got, want);
+
+    prelta::CRecordLine& utf8Record = Utf8RecordLine();
+    prelta::CRecordDraft utf8Draft(fields, lineEnd, true);
+    const std::string utf8(utf8Record.Stamp(utf8Draft, when.time));
+    utf8Record.Trim();
+    if (!IsWellFormedUtf8(utf8)) Fail("UTF-8 line is not well-formed", utf8, "");
+    if (IsWellFormedUtf8(tag) && IsWellFormedUtf8(sourceFile) && IsWellFormedUtf8(text) &&
+        utf8 != want) {
+        Fail("UTF-8 line of well-formed pieces differs", utf8, want);
     }
+    CheckRepair(text);
     return 0;
 }

@@ -10,6 +10,7 @@
 namespace prelta {
 class CRecordLine;
 class CTraceFile;
+class CTraceFileBound;
 struct RecordFields;
 struct StartupSettings;
 }  // namespace prelta
@@ -72,6 +73,8 @@ private:
     std::atomic<int> _recordCount;
     // The reused line buffer and timestamp cache, so writing allocates nothing.
     std::unique_ptr<prelta::CRecordLine> _recordLine;
+    // With TraceMaxFiles, removes the run's files beyond the newest ones.
+    std::unique_ptr<prelta::CTraceFileBound> _fileBound;
 
     static std::atomic<CPreltaTrace*> _instance;
 

@@ -25,7 +25,8 @@ instructions() {  # way count
 }
 
 printf '%-34s %s\n' "callgrind, $((many - few)) records" "instructions/record"
-for way in floor spdlog preltatrace dropped; do
+for way in floor spdlog preltatrace dropped utf8 utf8-text utf8-text-utf8 cp1252-text \
+  cp1252-text-utf8; do
   low=$(instructions "$way" "$few")
   high=$(instructions "$way" "$many")
   case "$way" in
@@ -33,6 +34,11 @@ for way in floor spdlog preltatrace dropped; do
     spdlog) label="spdlog, written" ;;
     preltatrace) label="PreltaTrace, written" ;;
     dropped) label="PreltaTrace, dropped" ;;
+    utf8) label="PreltaTrace, written, UTF-8 mode" ;;
+    utf8-text) label="  text of UTF-8, host bytes" ;;
+    utf8-text-utf8) label="  text of UTF-8, UTF-8 mode" ;;
+    cp1252-text) label="  text in 1252, host bytes" ;;
+    cp1252-text-utf8) label="  text in 1252, UTF-8 mode" ;;
   esac
   awk -v label="$label" -v low="$low" -v high="$high" -v n=$((many - few)) \
     'BEGIN { printf "%-38s %8.0f\n", label, (high - low) / n }'

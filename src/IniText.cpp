@@ -22,15 +22,6 @@ char AsciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
-
 // Splits off the next line; a line ends at CR, LF or CR LF.
 std::string_view NextLine(std::string_view& text)
 {
@@ -79,6 +70,15 @@ std::string AsReturned(std::string_view value)
 }
 
 }  // namespace
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    }
+    return true;
+}
 
 std::string LookupIniValue(std::string_view text, std::string_view section, std::string_view key,
                            std::string_view defaultValue)

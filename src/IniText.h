@@ -11,6 +11,10 @@ namespace prelta {
 // that start-up neither takes the memory of a huge file nor spends long on it.
 constexpr std::uint64_t kMaxIniFileSize = 16u << 20;
 
+// Whether a and b are equal without regard to ASCII case, as the lookup
+// compares names.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
 // Looks up key in section of an initialisation file's text the way
 // GetPrivateProfileStringA does: names compare without regard to ASCII case,
 // lines, names and values are trimmed, a value is split at the first "=" and

@@ -8,6 +8,7 @@
 #include "RecordLine.h"
 #include "StartupConfig.h"
 #include "TraceFile.h"
+#include "TraceFileBound.h"
 #include "TraceLock.h"
 #include "platform/Platform.h"
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "TraceFileName.h"
+#include "Utf8Text.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -18,6 +19,10 @@ constexpr std::size_t kLevelNameSize = 4;
 constexpr std::string_view kLineOpener = "(line ";
 constexpr std::string_view kLineCloser = "):  ";
 constexpr std::size_t kLongestDecimal = 11;  // "-2147483648"
+// The encoder's slots of the three pieces that come from the host.
+constexpr std::size_t kTagSlot = 0;
+constexpr std::size_t kSourceSlot = 1;
+constexpr std::size_t kTextSlot = 2;
 
 // The room in front of a line's body for the longest time stamp.
 constexpr std::size_t kStampRoom = 48;
@@ -163,19 +168,40 @@ std::size_t WrittenSize(std::string_view piece, std::string_view lineEnd)
     return piece.size() + newlines * (lineEnd.size() - 1);
 }
 
-// The most bytes that the body of fields can take, found without looking at
-// its pieces: as if each of their bytes were a "\n".
-std::size_t MostBodySize(const prelta::RecordFields& fields, std::string_view lineEnd)
+// The fields of a record's body: the host's pieces, or in UTF-8 mode their
+// UTF-8 text.
+struct Body {
+    int level;
+    std::string_view tag;
+    std::string_view sourceFile;
+    int line;
+    std::string_view text;
+};
+
+Body HostBody(const prelta::RecordFields& fields)
 {
-    const std::size_t pieces = fields.tag.size() + fields.sourceFile.size() + fields.text.size();
+    return {fields.level, fields.tag, fields.sourceFile, fields.line, fields.text};
+}
+
+bool IsAscii(const Body& body)
+{
+    return prelta::IsAscii(body.tag) && prelta::IsAscii(body.sourceFile) &&
+           prelta::IsAscii(body.text);
+}
+
+// The most bytes that body can take, found without looking at its pieces: as
+// if each of their bytes were a "\n".
+std::size_t MostBodySize(const Body& body, std::string_view lineEnd)
+{
+    const std::size_t pieces = body.tag.size() + body.sourceFile.size() + body.text.size();
     return kFixedBodySize + (pieces + 1) * lineEnd.size();
 }
 
-// The most bytes that the body of fields takes, its newlines counted.
-std::size_t BodySize(const prelta::RecordFields& fields, std::string_view lineEnd)
+// The most bytes that body takes, its newlines counted.
+std::size_t BodySize(const Body& body, std::string_view lineEnd)
 {
-    return kFixedBodySize + WrittenSize(fields.tag, lineEnd) +
-           WrittenSize(fields.sourceFile, lineEnd) + WrittenSize(fields.text, lineEnd) +
+    return kFixedBodySize + WrittenSize(body.tag, lineEnd) +
+           WrittenSize(body.sourceFile, lineEnd) + WrittenSize(body.text, lineEnd) +
            lineEnd.size();
 }
 
@@ -183,41 +209,40 @@ std::size_t BodySize(const prelta::RecordFields& fields, std::string_view lineEn
 // it to the line end, at out; where it ends is returned. Inlined, so that
 // building an ordinary record in its draft makes no call of its own.
 template <typename Text>
-[[gnu::always_inline]] inline char* PutBody(char* out, const prelta::RecordFields& fields,
-                                            const Text& text)
+[[gnu::always_inline]] inline char* PutBody(char* out, const Body& body, const Text& text)
 {
-    const std::string& sourceFile = fields.sourceFile;
-    const std::size_t nameStart = prelta::FileNameStart(sourceFile);
-    const std::string_view fileName(sourceFile.data() + nameStart, sourceFile.size() - nameStart);
+    const std::string_view sourceFile = body.sourceFile;
+    const std::string_view fileName = sourceFile.substr(prelta::FileNameStart(sourceFile));
     *out++ = ' ';
-    out = PutLevelName(out, fields.level);
+    out = PutLevelName(out, body.level);
     *out++ = ' ';
-    out = text.Put(out, fields.tag);
+    out = text.Put(out, body.tag);
     *out++ = ' ';
     out = text.Put(out, fileName);
     out = Put(out, kLineOpener);
-    out = PutDecimal(out, fields.line);
+    out = PutDecimal(out, body.line);
     out = Put(out, kLineCloser);
-    out = text.Put(out, fields.text);
+    out = text.Put(out, body.text);
     return text.PutLineEnd(out);
 }
 
-[[gnu::always_inline]] inline char* PutBody(char* out, const prelta::RecordFields& fields,
-                                            std::string_view lineEnd)
+[[gnu::always_inline]] inline char* PutBody(char* out, const Body& body, std::string_view lineEnd)
 {
-    if (lineEnd == "\n") return PutBody(out, fields, PlainText());
-    return PutBody(out, fields, TranslatedText{lineEnd});
+    if (lineEnd == "\n") return PutBody(out, body, PlainText());
+    return PutBody(out, body, TranslatedText{lineEnd});
 }
 
 }  // namespace
 
 namespace prelta {
 
-CRecordDraft::CRecordDraft(const RecordFields& fields, std::string_view lineEnd)
+CRecordDraft::CRecordDraft(const RecordFields& fields, std::string_view lineEnd, bool utf8)
     : _fields(fields), _lineEnd(lineEnd), _bodyEnd(nullptr)
 {
-    if (kStampRoom + MostBodySize(fields, lineEnd) <= kSize) {
-        _bodyEnd = PutBody(_buffer + kStampRoom, fields, lineEnd);
+    const Body body = HostBody(fields);
+    if (utf8 && !IsAscii(body)) return;  // ASCII is UTF-8 as it stands
+    if (kStampRoom + MostBodySize(body, lineEnd) <= kSize) {
+        _bodyEnd = PutBody(_buffer + kStampRoom, body, lineEnd);
     }
 }
 
@@ -238,17 +263,31 @@ std::string_view CRecordLine::Stamp(CRecordDraft& draft, std::time_t now)
         _stampLength = FormatTimestamp(platform::LocalTime(now), _stamp, sizeof _stamp);
         _stampSecond = now;
     }
-    char* body = draft._buffer + kStampRoom;
+    char* start = draft._buffer + kStampRoom;
     char* end = draft._bodyEnd;
     if (end == nullptr) {
-        _buffer.resize(kStampRoom + BodySize(draft._fields, draft._lineEnd));
+        Body body = HostBody(draft._fields);
+        // The source file is converted whole before its name is cut, so that
+        // a byte of a double-byte character is never taken for a separator.
+        if (_utf8) {
+            body.tag = _utf8->Encode(kTagSlot, body.tag);
+            body.sourceFile = _utf8->Encode(kSourceSlot, body.sourceFile);
+            body.text = _utf8->Encode(kTextSlot, body.text);
+        }
+        _buffer.resize(kStampRoom + BodySize(body, draft._lineEnd));
         _oversized = _buffer.capacity() > kKeptBufferCapacity;
-        body = &_buffer[kStampRoom];
-        end = PutBody(body, draft._fields, draft._lineEnd);
+        start = &_buffer[kStampRoom];
+        end = PutBody(start, body, draft._lineEnd);
     }
-    char* const line = body - _stampLength;
+    char* const line = start - _stampLength;
     PutPiece(line, std::string_view(_stamp, _stampLength));
     return std::string_view(line, static_cast<std::size_t>(end - line));
+}
+
+void CRecordLine::DropBuffer()
+{
+    std::string().swap(_buffer);
+    _oversized = false;
 }
 
 }  // namespace prelta

@@ -15,6 +15,13 @@ bool Passes(int level, const std::atomic<int>& traceLevel)
     return level != 0 && level <= traceLevel.load(std::memory_order_relaxed);
 }
 
+// Whether records are written in UTF-8. Read before the lock: start-up sets
+// the mode before the object is published.
+bool UsesUtf8(const std::unique_ptr<prelta::CRecordLine>& recordLine)
+{
+    return recordLine != nullptr && recordLine->UsesUtf8();
+}
+
 }  // namespace
 
 void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string& sourceFile,
@@ -52,7 +59,7 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 // keeps the loader lock.
 void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
 {
-    prelta::CRecordDraft draft(record, prelta::platform::kLineEnd);
+    prelta::CRecordDraft draft(record, prelta::platform::kLineEnd, UsesUtf8(_recordLine));
     CTraceLock lock(_fileLock);
     if (_recordCount.load(std::memory_order_relaxed) >= FILE_MAX_RECORD_COUNT) {
         if (!SwitchFile()) return;

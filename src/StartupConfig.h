@@ -10,24 +10,33 @@ namespace prelta {
 // Anything but a file it read gives the defaults.
 enum class RunInfoFile { kMissing, kNotAFile, kTooLarge, kRead };
 
-// What start-up finds before the object exists: the trace level and trace
-// file that RunInfo.ini beside the host executable gives, with the file placed
-// in the user's application-data folder.
+// What start-up finds before the object exists: the trace level, trace file,
+// bound of the trace files and encoding that RunInfo.ini beside the host
+// executable gives, with the file placed in the user's application-data folder.
 struct StartupSettings {
     int traceLevel = 0;
     std::string outFilePath;
     // False when the path was built on an application-data folder that is
     // unknown: such a path is never opened.
     bool pathIsKnown = true;
+    // TraceMaxFiles: the most trace files of the run kept on disk, the oldest
+    // removed at each new file; 0 when there is no bound.
+    int traceMaxFiles = 0;
+    // TraceEncoding: the host's bytes, or "UTF-8" for valid UTF-8 throughout.
+    enum class Encoding { kHostBytes, kUtf8 };
+    Encoding traceEncoding = Encoding::kHostBytes;
 
     // What start-up read, as preltatrace-check shows it: RunInfo.ini's path
     // (empty when the executable's folder is unknown), what was there, and
-    // each key's value as read, before it is interpreted.
+    // each key's value as read, before it is interpreted (empty when absent
+    // for the keys without a default).
     std::string runInfoPath;
     RunInfoFile runInfoFile = RunInfoFile::kMissing;
     std::uint64_t runInfoSize = 0;
     std::string traceLevelValue;
     std::string tracePathValue;
+    std::string traceMaxFilesValue;
+    std::string traceEncodingValue;
 };
 
 // Reads RunInfo.ini beside this process's executable and builds the trace

@@ -7,7 +7,7 @@
 
 namespace prelta {
 
-std::size_t FileNameStart(const std::string& path)
+std::size_t FileNameStart(std::string_view path)
 {
     return platform::AfterLastPathSeparator(path.data(), path.size());
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace prelta {
 
@@ -14,6 +15,6 @@ std::string NextTraceFilePath(const std::string& path);
 
 // Where the file name of path starts: after its last path separator, or at 0
 // when it has none.
-std::size_t FileNameStart(const std::string& path);
+std::size_t FileNameStart(std::string_view path);
 
 }  // namespace prelta

@@ -7,11 +7,15 @@
 
 #include "PreltaTrace.h"
 #include "TraceFile.h"
+#include "TraceFileBound.h"
 
+// Each file it opens is a file of the run, which the bound of TraceMaxFiles
+// counts from.
 void CPreltaTrace::OpenFileAndTrunc()
 {
     _recordCount.store(0, std::memory_order_relaxed);
     if (!IsSilent()) _outFile->OpenTruncated(_outFilePath);
+    if (_fileBound != nullptr && !IsSilent()) _fileBound->FileStarted(_outFilePath);
 }
 
 void CPreltaTrace::OpenFileToAppend()

@@ -156,6 +156,46 @@ TEST_F(AllocationTest, SteadyStateRecordsAllocateNothing)
     EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 5u * (1 + 200 + 100));
 }
 
+// Records whose pieces are valid UTF-8 beyond ASCII, need repairing, or mix
+// code page 1252 bytes with UTF-8.
+const Record kNonAsciiRecords[] = {
+    {1, "MA\xC3\x9F",
+     "/src/Gr\xC3\xB6\xC3\x9F"
+     "e.cpp",
+     5,
+     "Gr\xC3\xB6\xC3\x9F"
+     "e"},
+    {2, "\xFF", "/src/\xC3/a\xE2\x82.cpp", 6, std::string(300, '\x80')},
+    {3, "T",
+     "C:\\src\\Gr\xF6\xDF"
+     "e.cpp",
+     7,
+     "Gr\xF6\xDF"
+     "e / Gr\xC3\xB6\xC3\x9F"
+     "e"},
+};
+
+// In UTF-8 mode the pieces that need a change are made in buffers that are
+// reused as the line buffer is.
+TEST_F(AllocationTest, SteadyStateUtf8RecordsAllocateNothing)
+{
+    WriteRunInfo("[TraceSet]\nTraceEncoding=UTF-8\n");
+    CPreltaTrace* trace = Start();
+    ASSERT_EQ(trace->GetTraceLevel(), 3);
+    AllocationsOf(trace, std::begin(kRecords), std::end(kRecords), 1);
+    AllocationsOf(trace, std::begin(kNonAsciiRecords), std::end(kNonAsciiRecords), 1);
+    for (const Record& record : kNonAsciiRecords) {
+        EXPECT_EQ(AllocationsOf(trace, &record, &record + 1, 200), 0)
+            << "level " << record.level << " from " << record.sourceFile;
+    }
+    EXPECT_EQ(AllocationsOf(trace, std::begin(kRecords), std::end(kRecords), 100), 0)
+        << "records of mixed shapes";
+    EXPECT_EQ(AllocationsOf(trace, std::begin(kNonAsciiRecords), std::end(kNonAsciiRecords), 100),
+              0)
+        << "records beyond ASCII";
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 5u * (1 + 100) + 3u * (1 + 200 + 100));
+}
+
 // A record far larger than any other leaves its memory to the heap once it
 // is written, instead of keeping it for the rest of the run.
 TEST_F(AllocationTest, OversizedRecordGivesItsMemoryBack)
@@ -167,6 +207,20 @@ TEST_F(AllocationTest, OversizedRecordGivesItsMemoryBack)
     trace->Traceout(1, "T", "f", 2, text);
     EXPECT_LT(heldBytes.load() - before, 1L << 20);
     trace->Traceout(1, "T", "f", 3, "and one more of the usual size");
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 3u);
+}
+
+// So does one whose text had to be repaired in UTF-8 mode.
+TEST_F(AllocationTest, OversizedRepairedRecordGivesItsMemoryBack)
+{
+    WriteRunInfo("[TraceSet]\nTraceEncoding=UTF-8\n");
+    CPreltaTrace* trace = Start();
+    trace->Traceout(1, "T", "f", 1, "a first record \xFF of the usual size");
+    const std::string text(4u << 20, '\x80');
+    const long before = heldBytes.load();
+    trace->Traceout(1, "T", "f", 2, text);
+    EXPECT_LT(heldBytes.load() - before, 1L << 20);
+    trace->Traceout(1, "T", "f", 3, "and one more \xFF of the usual size");
     EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 3u);
 }
 
@@ -233,6 +287,39 @@ TEST_F(AllocationTest, OneFailedStartUpAllocationLeavesAWholeObject)
         }
         CPreltaTrace::destroy();
         fs::remove(configured);
+    }
+}
+
+// The same with TraceMaxFiles and TraceEncoding set: an object that starts
+// as configured has both, with its bound of one file and its UTF-8 line, and
+// one that cannot is silent with the defaults, never configured by halves.
+TEST_F(AllocationTest, OneFailedStartUpAllocationLeavesBothKeysOrNeither)
+{
+    constexpr int kMax = CPreltaTrace::FILE_MAX_RECORD_COUNT;
+    WriteRunInfo(
+        "[TraceSet]\nTraceLevel=2\nTracePath=Log\\configured_0.txt\nTraceMaxFiles=1\n"
+        "TraceEncoding=UTF-8\n");
+    bool failed = true;
+    for (long allowed = 0; failed; ++allowed) {
+        SCOPED_TRACE("allocations before the failed one: " + std::to_string(allowed));
+        CPreltaTrace* trace = nullptr;
+        allocationsBeforeOneFailure = allowed;
+        EXPECT_NO_THROW(trace = Start());
+        failed = allocationsBeforeOneFailure.exchange(-1) == -1;
+        ASSERT_NE(trace, nullptr);
+        TraceNumbered(trace, 0, kMax);
+        trace->Traceout(1, "T", "f", 1, "\xFF");  // into configured_1.txt
+        if (trace->GetTraceLevel() == 2) {
+            EXPECT_FALSE(fs::exists(LogPath("configured_0.txt")));
+            const std::vector<std::string> lines = ReadLines(LogPath("configured_1.txt"));
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(WithoutTimestamp(lines[0]), "CRIT T f(line 1):  \xEF\xBF\xBD");
+        } else {
+            EXPECT_EQ(trace->GetTraceLevel(), 3);
+            EXPECT_EQ(trace->GetOutFilePath(), "");
+        }
+        CPreltaTrace::destroy();
+        for (const char* name : {"configured_0.txt", "configured_1.txt"}) fs::remove(LogPath(name));
     }
 }
 

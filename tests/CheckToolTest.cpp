@@ -77,7 +77,9 @@ TEST_F(CheckToolTest, HostsThatWriteAndHostsThatStaySilent)
          true,
          kWrites,
          {"missing: the defaults apply", "trace level: 3, writes levels 1 to 3: CRIT ERRO WARN",
-          "(exists, the file can be written)", "result: the host writes levels 1 to 3"}},
+          "(exists, the file can be written)", "result: the host writes levels 1 to 3",
+          "TraceMaxFiles: \"\"", "trace files: every file kept",
+          "encoding: the host's bytes as they are"}},
         {"no Log folder",
          nullptr,
          false,
@@ -106,6 +108,22 @@ TEST_F(CheckToolTest, HostsThatWriteAndHostsThatStaySilent)
          true,
          kWrites,
          {"read (", "result: the host writes levels 1 to 4: CRIT ERRO WARN INFO"}},
+        {"a bound of ten files, and UTF-8",
+         "[TraceSet]\nTraceMaxFiles=10\nTraceEncoding=utf-8\n",
+         true,
+         kWrites,
+         {"TraceMaxFiles: \"10\"", "TraceEncoding: \"utf-8\"",
+          "trace files: at most 10 of a run kept; at each new file the run's older files are "
+          "removed, an earlier run's never",
+          std::string("encoding: UTF-8: tag, source file and text ") +
+              (AnsiCodePage() != 0 ? "converted from the ANSI code page to UTF-8"
+                                   : "taken as UTF-8")}},
+        {"no bound from a word, the host's bytes from another name of UTF-8",
+         "[TraceSet]\nTraceMaxFiles=ten\nTraceEncoding=UTF8\n",
+         true,
+         kWrites,
+         {"TraceMaxFiles: \"ten\"", "trace files: every file kept", "TraceEncoding: \"UTF8\"",
+          "encoding: the host's bytes as they are"}},
     };
     for (const CheckCase& check : cases) {
         SCOPED_TRACE(check.name);

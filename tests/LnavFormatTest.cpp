@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Cp1252Sample.h"
 #include "ExternalProgram.h"
 #include "TraceTestSupport.h"
 
@@ -255,6 +256,62 @@ TEST_F(LnavFormatTest, ReadmeQueriesCountByLevelAndTag)
         Query("SELECT tag, count(*) AS errors FROM preltatrace_log "
               "WHERE log_level IN ('critical', 'error') GROUP BY tag ORDER BY errors DESC, tag"),
         expectedTags);
+}
+
+// The queries of docs/collecting.md.
+const char* const kDocumentedQueries[] = {
+    "SELECT log_level, count(*) AS records FROM preltatrace_log "
+    "GROUP BY log_level ORDER BY log_level DESC",
+    "SELECT tag, count(*) AS errors FROM preltatrace_log "
+    "WHERE log_level IN ('critical', 'error') GROUP BY tag ORDER BY errors DESC, tag",
+    "SELECT log_time, log_path, log_level, tag, source, line, log_body FROM preltatrace_log "
+    "WHERE line IS NOT NULL ORDER BY log_time, length(log_path), log_path, log_line",
+};
+
+std::string WithCrLf(const std::string& text)
+{
+    std::string crlf;
+    for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return crlf;
+}
+
+// A file as the Windows library writes it with TraceEncoding=UTF-8 for a host
+// in code page 1252 (the lines the Windows suite checks it writes): CR LF line
+// ends and UTF-8 text. lnav 0.11 crashes when it shows a body that is not
+// UTF-8, as the host's bytes would give.
+TEST_F(LnavFormatTest, WindowsUtf8FileReadsWithoutCr)
+{
+    const std::vector<Cp1252Sample>& samples = Cp1252Samples();
+    {
+        std::ofstream file(LogFolder() / "trace_0.txt", std::ios::binary);
+        int second = 0;
+        for (const Cp1252Sample& sample : samples) {
+            file << "[2026-12-24 10:00:0" << second++ << "] " << LevelName(sample.level) << " "
+                 << sample.utf8Tag << " " << sample.utf8Source << "(line " << sample.line
+                 << "):  " << WithCrLf(sample.utf8Text) << "\r\n";
+        }
+    }
+    for (const char* sql : kDocumentedQueries) {
+        EXPECT_EQ(Lnav({"-n", "-c", std::string(";") + sql, LogFolder().string()}), 0)
+            << sql << "\n"
+            << Output();
+    }
+    const auto rows = Query(
+        "SELECT log_level, tag, source, line, log_body, hex(log_body) FROM preltatrace_log "
+        "ORDER BY log_line");
+    ASSERT_EQ(rows.size(), samples.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Cp1252Sample& sample = samples[i];
+        ASSERT_EQ(rows[i].size(), 6u);
+        EXPECT_EQ(rows[i][0], kLnavLevels[sample.level]);
+        EXPECT_EQ(rows[i][1], sample.utf8Tag);
+        EXPECT_EQ(rows[i][2], sample.utf8Source);
+        EXPECT_EQ(rows[i][3], std::to_string(sample.line));
+        // A text of several lines keeps the file's line ends between them.
+        EXPECT_EQ(rows[i][4], WithCrLf(sample.utf8Text));
+        const std::string& hex = rows[i][5];
+        EXPECT_NE(hex.substr(hex.size() - 2), "0D") << hex;
+    }
 }
 
 }  // namespace

@@ -76,6 +76,16 @@ std::tm LocalTimeOf(std::time_t time)
     return local;
 }
 
+unsigned AnsiCodePage()
+{
+    return 0;
+}
+
+bool HeldFilesResistRemoval()
+{
+    return false;
+}
+
 FileFollower::FileFollower(const fs::path& file) : _handle(open(file.c_str(), O_RDONLY)) {}
 
 FileFollower::~FileFollower()

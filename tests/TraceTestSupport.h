@@ -121,6 +121,14 @@ bool SystemAppDataFolder(fs::path& folder);
 int ProcessId();
 std::tm LocalTimeOf(std::time_t time);
 
+// The ANSI code page that narrow text is in on Windows (GetACP); 0 on POSIX,
+// where narrow text is taken as UTF-8.
+unsigned AnsiCodePage();
+
+// Whether a file that a reader holds open (FileFollower) cannot be removed
+// meanwhile: true on Windows, whose readers do not share deletion.
+bool HeldFilesResistRemoval();
+
 // A copy of this test program as a process of its own, running one of its
 // disabled tests (such as "Suite.DISABLED_Name"), which a normal run skips.
 // It inherits the environment and the current folder; its output is not

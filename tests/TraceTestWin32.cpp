@@ -119,6 +119,16 @@ std::tm LocalTimeOf(std::time_t time)
     return local;
 }
 
+unsigned AnsiCodePage()
+{
+    return GetACP();
+}
+
+bool HeldFilesResistRemoval()
+{
+    return true;
+}
+
 FileFollower::FileFollower(const fs::path& file)
     : _handle(reinterpret_cast<std::intptr_t>(
           CreateFileA(file.string().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -137,6 +137,19 @@ void PrintSwitchTable(const Results& results)
     PrintTable(table);
 }
 
+void PrintEncodingTable(const Results& results)
+{
+    Table table{{"TraceEncoding=UTF-8, written, 1 thread (ns/record)", "host bytes", "UTF-8",
+                 "UTF-8/host"}};
+    for (const auto& [label, name] : std::vector<std::pair<std::string, std::string>>{
+             {"ASCII sample", "written_1t"}, {"code page 1252 text", "written_1t_cp1252"}}) {
+        const std::optional<double> host = MedianOf(results, name + "/PreltaTrace");
+        const std::optional<double> utf8 = MedianOf(results, name + "/PreltaTrace UTF-8");
+        table.push_back({label, Format(host), Format(utf8), Format(Ratio(utf8, host), true)});
+    }
+    PrintTable(table);
+}
+
 void PrintPieceTable(const Results& results)
 {
     const std::vector<std::pair<std::string, std::string>> pieces = {
@@ -146,6 +159,8 @@ void PrintPieceTable(const Results& results)
         {"GetSystemTimeAsFileTime", "piece/GetSystemTimeAsFileTime"},
         {"GetSystemTimePreciseAsFileTime (the DLL's clock)",
          "piece/GetSystemTimePreciseAsFileTime"},
+        {"MultiByteToWideChar + WideCharToMultiByte of the 1252 text (UTF-8 mode)",
+         "piece/ANSI to UTF-8"},
         {"CreateFile (truncating) + CloseHandle", "piece/CreateFile"},
     };
     Table table{{"piece, 1 thread (ns/call)", "median"}};
@@ -227,6 +242,8 @@ void PrintReport(const Results& results, const Settings& settings)
     PrintRecordTable(results);
     std::cout << "\n";
     PrintSwitchTable(results);
+    std::cout << "\n";
+    PrintEncodingTable(results);
     std::cout << "\n";
     PrintPieceTable(results);
     std::cout << "\n";

@@ -10,6 +10,7 @@
 
 #include "CallFloor.h"
 #include "PreltaTrace.h"
+#include "TraceStart.h"
 
 namespace fs = std::filesystem;
 
@@ -255,17 +256,23 @@ Way StreamWay(const std::string& name, int threads, const fs::path& folder)
     return way;
 }
 
-Way TraceWay(const std::string& name, int threads, const Subject& subject, int level)
+// The DLL started with settings (the host's bytes unless said otherwise),
+// writing the sample record, or the sample with another text.
+Way TraceWay(const std::string& name, int threads, const Subject& subject, int level,
+             const char* settings = bench::kHostBytesSettings, const char* text = nullptr)
 {
     Way way;
     way.name = name;
     way.threads = threads;
     way.perCall = level == kDroppedLevel;
-    way.before = [subject] {
-        subject.traceFolder->RemoveAddedFilesExcept(subject.trace->GetOutFilePath());
+    way.before = [subject, settings] {
+        CPreltaTrace* trace = StartTrace(settings);
+        subject.traceFolder->RemoveAddedFilesExcept(trace->GetOutFilePath());
     };
-    way.body = [trace = subject.trace, level](long records) {
-        const Record& record = SampleRecord();
+    Record record = SampleRecord();
+    if (text != nullptr) record.text = text;
+    way.body = [level, record](long records) {
+        CPreltaTrace* trace = CPreltaTrace::instance("bench");
         for (long i = 0; i < records; ++i) Trace(trace, level, record);
         return true;
     };
@@ -310,6 +317,20 @@ Way WithWriter(Way way, std::function<void()> write, std::function<void()> open,
 // Where the clock pieces put what they read, so that the calls are kept.
 volatile std::time_t timeSink;
 volatile DWORD fileTimeSink;
+volatile int convertedSink;
+
+// What TraceEncoding=UTF-8 asks of Windows for a piece beyond ASCII: the ANSI
+// code page's text through UTF-16 to UTF-8, into buffers kept from call to call.
+void ConvertCp1252Text()
+{
+    static const std::string text = bench::kCp1252Text;
+    static std::wstring wide(text.size(), L'\0');
+    static std::string utf8(3 * text.size(), '\0');
+    const int size = static_cast<int>(text.size());
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], size);
+    convertedSink = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], 3 * size,
+                                        nullptr, nullptr);
+}
 
 Way PieceWay(const std::string& name, std::function<void()> piece)
 {
@@ -358,11 +379,12 @@ Way MeasuredWay(const std::string& name, std::function<std::map<std::string, dou
 std::map<std::string, double> TraceSwitchCost(const Subject& subject)
 {
     static unsigned serial = 0;
-    subject.traceFolder->RemoveAddedFilesExcept(subject.trace->GetOutFilePath());
-    const fs::path folder = fs::path(subject.trace->GetOutFilePath()).parent_path();
-    subject.trace->SetOutFilePath(
+    CPreltaTrace* const trace = StartTrace(bench::kHostBytesSettings);
+    subject.traceFolder->RemoveAddedFilesExcept(trace->GetOutFilePath());
+    const fs::path folder = fs::path(trace->GetOutFilePath()).parent_path();
+    trace->SetOutFilePath(
         (folder / ("switch" + std::to_string(serial++) + "_0.txt")).string());
-    return SwitchCost([trace = subject.trace] { Trace(trace, kWrittenLevel, SampleRecord()); });
+    return SwitchCost([trace] { Trace(trace, kWrittenLevel, SampleRecord()); });
 }
 
 // The opens a switch could make, each of a new file, closed again at once.
@@ -504,8 +526,17 @@ std::vector<Way> RecordWays(const Subject& subject)
         [writerFile] { writerFile->OpenHandle(); }, [writerFile] { writerFile->Close(); }));
     ways.push_back(WithWriter(
         TraceWay("dropped_4t_busy/PreltaTrace", 4, subject, kDroppedLevel),
-        [trace = subject.trace] { Trace(trace, kWrittenLevel, SampleRecord()); }, nullptr,
+        [] { Trace(CPreltaTrace::instance("bench"), kWrittenLevel, SampleRecord()); }, nullptr,
         nullptr));
+
+    // TraceEncoding=UTF-8 against the host's bytes: the ASCII sample, which
+    // needs nothing done, and a text in code page 1252, converted to UTF-8.
+    ways.push_back(
+        TraceWay("written_1t/PreltaTrace UTF-8", 1, subject, kWrittenLevel, bench::kUtf8Settings));
+    ways.push_back(TraceWay("written_1t_cp1252/PreltaTrace", 1, subject, kWrittenLevel,
+                            bench::kHostBytesSettings, bench::kCp1252Text));
+    ways.push_back(TraceWay("written_1t_cp1252/PreltaTrace UTF-8", 1, subject, kWrittenLevel,
+                            bench::kUtf8Settings, bench::kCp1252Text));
     return ways;
 }
 
@@ -513,8 +544,10 @@ std::vector<Way> SwitchWays(const Subject& subject)
 {
     const fs::path& folder = subject.floorFolder;
     Way traced = PieceWay("switch/PreltaTrace", nullptr);
-    traced.body = [trace = subject.trace](long calls) {
+    traced.before = [] { StartTrace(bench::kHostBytesSettings); };
+    traced.body = [](long calls) {
         // Closes the file and empties it anew, as a switch to the next file does.
+        CPreltaTrace* trace = CPreltaTrace::instance("bench");
         const std::string path = trace->GetOutFilePath();
         for (long i = 0; i < calls; ++i) trace->SetOutFilePath(path);
         return !path.empty();
@@ -568,6 +601,7 @@ std::vector<Way> PieceWays(const fs::path& floorFolder)
                      GetSystemTimePreciseAsFileTime(&now);
                      fileTimeSink = now.dwLowDateTime;
                  }),
+        PieceWay("piece/ANSI to UTF-8", ConvertCp1252Text),
         PieceWay("piece/CreateFile",
                  [openedFile] {
                      const HANDLE file = CreateFileA(openedFile.c_str(), GENERIC_WRITE,

@@ -24,8 +24,8 @@ const Record& SampleRecord();
 // time: 81 bytes with its CR LF.
 std::string SampleLine();
 
+// The DLL itself is started by each of its ways (TraceStart.h).
 struct Subject {
-    CPreltaTrace* trace;
     TraceFolder* traceFolder;           // where the DLL's files go, emptied between samples
     std::filesystem::path floorFolder;  // where the floors' files go
 };

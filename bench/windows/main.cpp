@@ -18,6 +18,7 @@
 #include "PreltaTrace.h"
 #include "Report.h"
 #include "TraceFolder.h"
+#include "TraceStart.h"
 #include "Ways.h"
 
 namespace fs = std::filesystem;
@@ -41,21 +42,6 @@ bool ParseSettings(int argc, char** argv, winbench::Settings& settings)
         }
     }
     return argc % 2 == 1 && settings.repetitions > 0 && settings.minRecords > 0;
-}
-
-// The DLL never creates folders; like an installer, the benchmark makes the
-// trace folder the DLL names and starts it again.
-CPreltaTrace* StartWithTraceFolder()
-{
-    CPreltaTrace* trace = CPreltaTrace::instance("bench");
-    const fs::path folder = fs::path(trace->GetOutFilePath()).parent_path();
-    std::error_code error;
-    if (!folder.empty() && !fs::exists(folder, error)) {
-        fs::create_directories(folder, error);
-        CPreltaTrace::destroy();
-        trace = CPreltaTrace::instance("bench");
-    }
-    return trace;
 }
 
 // A silent DLL would look fast: make sure a written record reaches the file.
@@ -92,7 +78,7 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    CPreltaTrace* trace = StartWithTraceFolder();
+    CPreltaTrace* trace = winbench::StartTrace(bench::kHostBytesSettings);
     winbench::TraceFolder traceFolder(fs::path(trace->GetOutFilePath()).parent_path());
     if (!WritesRecords(trace)) {
         std::fprintf(stderr, "the trace DLL writes no records to %s\n",
@@ -101,8 +87,8 @@ int main(int argc, char** argv)
     }
     const fs::path floorFolder = MakeFloorFolder();
 
-    std::vector<winbench::Way> ways = winbench::RecordWays({trace, &traceFolder, floorFolder});
-    for (winbench::Way& way : winbench::SwitchWays({trace, &traceFolder, floorFolder})) {
+    std::vector<winbench::Way> ways = winbench::RecordWays({&traceFolder, floorFolder});
+    for (winbench::Way& way : winbench::SwitchWays({&traceFolder, floorFolder})) {
         ways.push_back(std::move(way));
     }
     for (winbench::Way& piece : winbench::PieceWays(floorFolder)) ways.push_back(std::move(piece));
@@ -114,7 +100,7 @@ int main(int argc, char** argv)
     bool failed = false;
     const auto results = winbench::RunInterleaved(ways, settings, failed);
 
-    CPreltaTrace::destroy();
+    winbench::StopTrace();
     traceFolder.RemoveAddedFiles();
     std::error_code error;
     fs::remove_all(floorFolder, error);

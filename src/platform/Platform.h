@@ -75,6 +75,21 @@ bool WriteWhole(const OutputFile& file, const char* data, std::size_t size);
 // Closes the file; false when the system reports that the close failed.
 bool CloseFile(const OutputFile& file);
 
+// Removes the file at path; true when no file of that name is left (also
+// when there was none), false when it stays, for instance because another
+// program holds it open where the system then refuses. Never throws.
+bool RemoveFile(const std::string& path);
+
+// Whether the narrow text a host passes is in a code page other than UTF-8,
+// which text written as UTF-8 must be converted from: on Windows the ANSI code
+// page unless it is UTF-8; never on POSIX, where narrow text is UTF-8.
+bool NarrowTextNeedsConversion();
+
+// text from that narrow code page to UTF-8, into utf8, with wide holding the
+// UTF-16 text in between; both keep their memory for the next call. A text
+// the system cannot convert is copied as it is. On POSIX a plain copy.
+void ConvertNarrowToUtf8(std::string_view text, std::wstring& wide, std::string& utf8);
+
 // A recursive mutex of this process. An unlock by a thread that does not
 // hold it is ignored. Each platform defines it (RecursiveMutexPosix.h,
 // RecursiveMutexWin32.h). On POSIX a fork() waits until the other threads have

@@ -22,6 +22,8 @@ struct KeyLine {
 const KeyLine kKeyLines[] = {
     {"TraceLevel", &StartupSettings::traceLevelValue},
     {"TracePath", &StartupSettings::tracePathValue},
+    {"TraceMaxFiles", &StartupSettings::traceMaxFilesValue},
+    {"TraceEncoding", &StartupSettings::traceEncodingValue},
 };
 
 // Why the host writes nothing of levels 1 to 4, and what mends it.
@@ -71,6 +73,30 @@ std::string RunInfoText(const StartupSettings& settings)
             "  [TraceSet] " + std::string(line.key) + ": " + Quoted(settings.*line.value) + "\n";
     }
     return text;
+}
+
+// What TraceMaxFiles does with the run's files.
+std::string TraceFilesText(const StartupSettings& settings)
+{
+    if (settings.traceMaxFiles == 0) {
+        return "trace files: every file kept (no TraceMaxFiles of 1 or more)\n";
+    }
+    return "trace files: at most " + std::to_string(settings.traceMaxFiles) +
+           " of a run kept; at each new file the run's older files are removed, an earlier "
+           "run's never\n";
+}
+
+// What TraceEncoding does with the host's bytes.
+std::string EncodingText(const StartupSettings& settings)
+{
+    if (settings.traceEncoding == StartupSettings::Encoding::kHostBytes) {
+        return "encoding: the host's bytes as they are (not TraceEncoding=UTF-8)\n";
+    }
+    const char* from = platform::NarrowTextNeedsConversion()
+                           ? "converted from the ANSI code page to UTF-8"
+                           : "taken as UTF-8";
+    return std::string("encoding: UTF-8: tag, source file and text ") + from +
+           ", any bytes that are still not UTF-8 written as U+FFFD\n";
 }
 
 std::string SetKeyMend(const StartupSettings& settings, const std::string& setting)
@@ -160,6 +186,8 @@ CheckReport CheckStartup(const StartupSettings& settings)
     report.text += "trace level: " + std::to_string(settings.traceLevel) + ", writes " +
                    LevelsWritten(settings.traceLevel) + "\n";
     report.text += TraceFileText(settings);
+    report.text += TraceFilesText(settings);
+    report.text += EncodingText(settings);
     if (report.writes) {
         report.text += "result: the host writes " + LevelsWritten(settings.traceLevel) + "\n";
         return report;

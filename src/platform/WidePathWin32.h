@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace prelta::platform {
+
+// path in UTF-16 as the narrow file calls read it, in the ANSI code page;
+// empty when it cannot be converted. The path ends at its first NUL, as it
+// does for them. Throws std::bad_alloc when memory runs out.
+std::wstring WidePath(const std::string& path);
+
+// path in a form that the wide file calls take at any length. A path that is
+// too long for its usual form becomes its full form behind "\\?\" ("\\?\UNC\"
+// for a share), which lifts the length limit; such a path is taken as it is,
+// so it is made full, with its separators, "." and ".." resolved, first.
+// Throws std::bad_alloc when memory runs out.
+std::wstring LengthFreePath(const std::wstring& path);
+
+}  // namespace prelta::platform
