@@ -1,7 +1,5 @@
 // Fuzzes the record line: level, tag, source file, line number, text and the
-// line end ("
-" as on Linux or "
-" as on Windows) come from the input,
+// line end ("\n" as on Linux or "\r\n" as on Windows) come from the input,
 // the time is one of a few fixed instants, and the line, built as the record
 // path builds it (a draft, then its stamp), must equal the one assembled here
 // field by field. Short records are built in the draft, long ones in the
