@@ -200,9 +200,8 @@ std::size_t MostBodySize(const Body& body, std::string_view lineEnd)
 // The most bytes that body takes, its newlines counted.
 std::size_t BodySize(const Body& body, std::string_view lineEnd)
 {
-    return kFixedBodySize + WrittenSize(body.tag, lineEnd) +
-           WrittenSize(body.sourceFile, lineEnd) + WrittenSize(body.text, lineEnd) +
-           lineEnd.size();
+    return kFixedBodySize + WrittenSize(body.tag, lineEnd) + WrittenSize(body.sourceFile, lineEnd) +
+           WrittenSize(body.text, lineEnd) + lineEnd.size();
 }
 
 // Everything of the line after the time stamp, from the space that follows
@@ -212,7 +211,8 @@ template <typename Text>
 [[gnu::always_inline]] inline char* PutBody(char* out, const Body& body, const Text& text)
 {
     const std::string_view sourceFile = body.sourceFile;
-    const std::string_view fileName = sourceFile.substr(prelta::FileNameStart(sourceFile));
+    const std::size_t nameStart = prelta::FileNameStart(sourceFile);
+    const std::string_view fileName(sourceFile.data() + nameStart, sourceFile.size() - nameStart);
     *out++ = ' ';
     out = PutLevelName(out, body.level);
     *out++ = ' ';
@@ -275,7 +275,7 @@ std::string_view CRecordLine::Stamp(CRecordDraft& draft, std::time_t now)
             body.text = _utf8->Encode(kTextSlot, body.text);
         }
         _buffer.resize(kStampRoom + BodySize(body, draft._lineEnd));
-        _oversized = _buffer.capacity() > kKeptBufferCapacity;
+        _trimDue = true;
         start = &_buffer[kStampRoom];
         end = PutBody(start, body, draft._lineEnd);
     }
@@ -284,10 +284,11 @@ std::string_view CRecordLine::Stamp(CRecordDraft& draft, std::time_t now)
     return std::string_view(line, static_cast<std::size_t>(end - line));
 }
 
-void CRecordLine::DropBuffer()
+void CRecordLine::TrimBuffers()
 {
-    std::string().swap(_buffer);
-    _oversized = false;
+    if (_buffer.capacity() > kKeptBufferCapacity) std::string().swap(_buffer);
+    if (_utf8) _utf8->Trim(kKeptBufferCapacity);
+    _trimDue = false;
 }
 
 }  // namespace prelta

@@ -74,11 +74,11 @@ public:
     std::string_view Stamp(CRecordDraft& draft, std::time_t now);
 
     // Drops an oversized buffer once its record is written, so that one huge
-    // record does not keep its memory for the rest of the run.
+    // record does not keep its memory for the rest of the run. Only a record
+    // built here, not in its draft, can have grown one.
     void Trim()
     {
-        if (_oversized) DropBuffer();
-        if (_utf8) _utf8->Trim(kKeptBufferCapacity);
+        if (_trimDue) TrimBuffers();
     }
 
 private:
@@ -86,10 +86,10 @@ private:
     static constexpr std::size_t kLongestStamp = 47;
 
     // Out of line, so that Trim, which every record calls, needs no frame.
-    [[gnu::noinline]] void DropBuffer();
+    [[gnu::noinline]] void TrimBuffers();
 
     std::string _buffer;
-    bool _oversized = false;  // the buffer holds more than kKeptBufferCapacity
+    bool _trimDue = false;  // a record was built in the buffers since the last trim
     std::time_t _stampSecond = -1;
     char _stamp[kLongestStamp + 1] = {};
     std::size_t _stampLength = 0;

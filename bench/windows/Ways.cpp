@@ -382,8 +382,7 @@ std::map<std::string, double> TraceSwitchCost(const Subject& subject)
     CPreltaTrace* const trace = StartTrace(bench::kHostBytesSettings);
     subject.traceFolder->RemoveAddedFilesExcept(trace->GetOutFilePath());
     const fs::path folder = fs::path(trace->GetOutFilePath()).parent_path();
-    trace->SetOutFilePath(
-        (folder / ("switch" + std::to_string(serial++) + "_0.txt")).string());
+    trace->SetOutFilePath((folder / ("switch" + std::to_string(serial++) + "_0.txt")).string());
     return SwitchCost([trace] { Trace(trace, kWrittenLevel, SampleRecord()); });
 }
 
