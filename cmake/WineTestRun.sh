@@ -8,6 +8,10 @@
 # Usage: WineTestRun.sh start|stop RUN_SCRIPT WINE_DIR RUN_NAME
 set -u
 action=$1 run=$2 wine_dir=$3 name=$4
+if [ -z "$wine_dir" ]; then
+  echo "WineTestRun.sh: no folder of the Wine prefix given" >&2
+  exit 2
+fi
 holder="$wine_dir/holder"
 
 # The server is kept running for the whole run: left to itself it exits a few
