@@ -43,9 +43,13 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 //   - WriteFile under the session's append lock (a word in shared memory),
 //     or write(2); the heap for a line longer than before;
 //   - at a switch, CloseHandle, MultiByteToWideChar, GetFullPathNameW and
-//     CreateFileW, or close(2) and open(2).
-// tests/PluginLoadTestWin32.cpp makes all of these while a plugin's DllMain
-// keeps the loader lock.
+//     CreateFileW, or close(2) and open(2);
+//   - with TraceEncoding=UTF-8, MultiByteToWideChar and WideCharToMultiByte
+//     for each record on Windows;
+//   - with TraceMaxFiles, as a file opens, DeleteFileA (DeleteFileW for a
+//     long path) or unlink(2) of the run's older files.
+// tests/PluginLoadTestWin32.cpp makes those of the default settings while a
+// plugin's DllMain keeps the loader lock.
 void CPreltaTrace::TraceoutLocked(bool passes, int level, const std::string& tag,
                                   const std::string& sourceFile, int line, const std::string& text)
 {
