@@ -22,6 +22,13 @@ holder="$wine_dir/holder"
 # with the prefix outlive this script, and ctest would wait for them.
 start() {
   mkdir -p "$wine_dir"
+  # A prefix that is not there yet (a new checkout whose tests were listed
+  # before, a prefix removed by hand) is set up first, as the first program
+  # run in it would set it up: the server cannot start without it.
+  if ! "$run" wineboot -i </dev/null >/dev/null 2>&1; then
+    echo "cannot set up the Wine prefix $wine_dir/prefix (report: $wine_dir/setup.log)"
+    exit 1
+  fi
   tries=0
   while :; do
     "$run" --turn wineserver -p300 </dev/null >/dev/null 2>&1
