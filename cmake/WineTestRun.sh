@@ -8,6 +8,10 @@
 # Usage: WineTestRun.sh start|stop RUN_SCRIPT WINE_DIR RUN_NAME
 set -u
 action=$1 run=$2 wine_dir=$3 name=$4
+if [ -z "$wine_dir" ]; then
+  echo "WineTestRun.sh: no folder of the Wine prefix given" >&2
+  exit 2
+fi
 holder="$wine_dir/holder"
 
 # The server is kept running for the whole run: left to itself it exits a few
@@ -18,6 +22,13 @@ holder="$wine_dir/holder"
 # with the prefix outlive this script, and ctest would wait for them.
 start() {
   mkdir -p "$wine_dir"
+  # A prefix that is not there yet (a new checkout whose tests were listed
+  # before, a prefix removed by hand) is set up first, as the first program
+  # run in it would set it up: the server cannot start without it.
+  if ! "$run" wineboot -i </dev/null >/dev/null 2>&1; then
+    echo "cannot set up the Wine prefix $wine_dir/prefix (report: $wine_dir/setup.log)"
+    exit 1
+  fi
   tries=0
   while :; do
     "$run" --turn wineserver -p300 </dev/null >/dev/null 2>&1

@@ -32,10 +32,13 @@ build_and_pack() {
 # Holds the checkout's Wine prefix, as a test run does, while a zip is
 # checked: its programs share the prefix's application-data folder with the
 # test suites, and its server stays up between them.
+# The prefix's folder is the one the run script uses: PRELTATRACE_WINE_DIR
+# from the environment, else the build folder's setting.
 wine_hold=()
 hold_wine() {
-  local run=$1
-  wine_hold=("$run" "$(sed -n "s/^wine_dir='\(.*\)'$/\1/p" "$run")" "$PWD/scripts/package.sh")
+  local folder=$1
+  local wine_dir="${PRELTATRACE_WINE_DIR:-$(sed -n 's/^PRELTATRACE_WINE_DIR:PATH=//p' "$folder/CMakeCache.txt")}"
+  wine_hold=("$PWD/$folder/wine/run" "$wine_dir" "$PWD/scripts/package.sh")
   sh cmake/WineTestRun.sh start "${wine_hold[@]}"
 }
 release_wine() {
@@ -58,7 +61,7 @@ windows_zip() {
     return 0
   fi
   build_and_pack "$folder" --toolchain "cmake/$toolchain"
-  hold_wine "$PWD/$folder/wine/run"
+  hold_wine "$folder"
   cmake -DZIP="dist/PreltaTrace-$version-win$bits.zip" -DVERSION="$version" -DBITS="$bits" \
         -DSOURCE_DIR="$PWD" -DWORK_DIR="$PWD/$folder/check" -DWINE="$PWD/$folder/wine/run" \
         -P tests/package/CheckWindowsZip.cmake

@@ -54,9 +54,13 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 //     or write(2); the heap for a line too large for the draft and longer
 //     than before;
 //   - at a switch, CloseHandle, MultiByteToWideChar, GetFullPathNameW and
-//     CreateFileW, or close(2) and open(2).
-// tests/PluginLoadTestWin32.cpp makes all of these while a plugin's DllMain
-// keeps the loader lock.
+//     CreateFileW, or close(2) and open(2);
+//   - with TraceEncoding=UTF-8, for a record beyond ASCII,
+//     MultiByteToWideChar and WideCharToMultiByte on Windows;
+//   - with TraceMaxFiles, as a file opens, DeleteFileA (DeleteFileW for a
+//     long path) or unlink(2) of the run's older files.
+// tests/PluginLoadTestWin32.cpp makes those of the default settings while a
+// plugin's DllMain keeps the loader lock.
 void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
 {
     prelta::CRecordDraft draft(record, prelta::platform::kLineEnd, UsesUtf8(_recordLine));

@@ -175,6 +175,20 @@ TEST_F(CheckToolTest, BareTracePathIsCheckedInTheCurrentFolder)
     EXPECT_FALSE(fs::exists(fs::current_path() / "plain.txt"));
 }
 
+// The host's folder given where its executable belongs: the report is for an
+// executable of that name in the folder above, and says so first.
+TEST_F(CheckToolTest, FolderGivenForTheExecutableIsNamed)
+{
+    WriteHostRunInfo("[TraceSet]\nTraceLevel=4\n");
+    std::string report;
+    EXPECT_NE(RunCheckTool(HostFolder(), report), -1);
+    ExpectHolds(report, "note: " + HostFolder().string() +
+                            " is a folder, so this is for an executable of that name in the "
+                            "folder above it; give the path of the host's executable file\n"
+                            "RunInfo.ini: " +
+                            (Scratch() / "RunInfo.ini").string() + "\n");
+}
+
 // A host and a user whose folders the ANSI code page cannot spell: the tool
 // gets the host's path whole, reads its RunInfo.ini, and shows the long form
 // of the short form that the library opens.

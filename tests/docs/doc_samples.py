@@ -7,10 +7,11 @@ A sample is marked by an HTML comment on the line before its fenced block:
 
 All blocks of one NAME form a scenario, run in the order of the documents
 (README.md first, then docs/ by file name) in a folder of its own that looks
-like a checkout of this repository (its top-level entries linked, and build/
-and build-demo/, or build-windows/, the build under test), with a fresh home folder in which
-the build under test is already installed, in ~/preltatrace on Linux and in
-~/preltatrace-windows for the Windows samples. The options:
+like a checkout of this repository (the entries git tracks and the checkout's
+.wine/ linked, and build/ and build-demo/, or build-windows/, the build under
+test), with a fresh home folder in which the build under test is already
+installed, in ~/preltatrace on Linux and in ~/preltatrace-windows for the
+Windows samples. The options:
 
     (none)        the block is run: a sh block with bash -e, a bat block as a
                   batch file with Wine's cmd /c, stopping at the first
@@ -196,12 +197,28 @@ def check(source):
     return 1 if failures else 0
 
 
+def checkout_entries(source):
+    """The top-level entries of the repository: those git tracks, and the
+    checkout's Wine prefix, which every Windows build of it shares. Whatever
+    else a reader made there (myapp/ of a sample, dist/ of the packages) is
+    left out, so that no scenario reads it or writes through it into the
+    checkout. Without git, every entry but the build folders and dist/."""
+    try:
+        listed = subprocess.run(["git", "-C", source, "ls-files", "-z"], check=True,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        names = {path.split("/", 1)[0] for path in listed.decode().split("\0") if path}
+    except (OSError, subprocess.CalledProcessError):
+        names = {name for name in os.listdir(source)
+                 if not name.startswith("build") and name not in (".git", "dist")}
+    if os.path.isdir(os.path.join(source, ".wine")):
+        names.add(".wine")
+    return sorted(names)
+
+
 def link_checkout(source, build, folder, windows):
-    """A folder that looks like a checkout: the source's entries linked, and the build."""
+    """A folder that looks like a checkout: the repository's entries linked, and the build."""
     os.makedirs(folder)
-    for name in os.listdir(source):
-        if name.startswith("build") or name == ".git":
-            continue
+    for name in checkout_entries(source):
         os.symlink(os.path.join(source, name), os.path.join(folder, name))
     # (The demo's build folder holds the same library as the Linux build.)
     for name in ["build-windows"] if windows else ["build", "build-demo"]:

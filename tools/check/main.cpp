@@ -8,6 +8,7 @@
 #include "CheckReport.h"
 #include "StartupConfig.h"
 #include "platform/CheckPlatform.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -20,6 +21,19 @@ const char kUsage[] =
     "Shows which RunInfo.ini a host started from that executable reads, the trace\n"
     "level and trace file it gives, and why nothing would be written. Exits 0 when\n"
     "records of levels 1 to 4 are written, 1 when none are, 2 on a wrong call.\n";
+
+// The host's folder given in place of its executable is taken as an
+// executable of that name, whose RunInfo.ini is in the folder above: said
+// first, so that the report is not read as the folder's own.
+std::string FolderNote(const std::string& argument)
+{
+    if (prelta::platform::LookAtPath(argument).kind != prelta::platform::PathKind::kFolder) {
+        return std::string();
+    }
+    return "note: " + prelta::platform::DisplayText(argument) +
+           " is a folder, so this is for an executable of that name in the folder above it; "
+           "give the path of the host's executable file\n";
+}
 
 }  // namespace
 
@@ -39,6 +53,6 @@ int main(int argc, char** argv)
         return kCannotTell;
     }
     const CheckReport report = CheckStartup(prelta::ReadStartupSettings(folder));
-    prelta::platform::WriteOutput(report.text);
+    prelta::platform::WriteOutput(FolderNote(argv[1]) + report.text);
     return report.writes ? kWrites : kWritesNothing;
 }
