@@ -38,8 +38,10 @@ if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/MsvcImportLibrary.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsSymbols.cmake)
   # A Windows prefix is a folder of its own, as an unpacked zip is: the
-  # README and the licence at its top.
+  # README and the licence at its top, with the reference pages the README
+  # links to.
   install(FILES README.md LICENSE DESTINATION . COMPONENT runtime)
+  install(DIRECTORY docs/ DESTINATION docs COMPONENT runtime FILES_MATCHING PATTERN "*.md")
 endif()
 
 install(EXPORT PreltaTraceTargets

@@ -127,9 +127,11 @@ elseif(PLATFORM STREQUAL "mingw")
       -DPRELTATRACE_BUILD_TESTS=OFF -DPRELTATRACE_BUILD_EXAMPLES=OFF)
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/library)
   run(${CMAKE_COMMAND} --install ${WORK_DIR}/library --prefix ${PREFIX})
+  # The reference pages the README links to stand beside it.
+  file(GLOB reference_pages RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*.md)
   expect_installed(${common_files} bin/PreltaTrace.dll bin/preltatrace-check.exe
     lib/libPreltaTrace.dll.a lib/PreltaTrace.def lib/PreltaTrace.lib debug/PreltaTrace.dll.debug
-    debug/PreltaTrace.pdb README.md LICENSE)
+    debug/PreltaTrace.pdb README.md LICENSE ${reference_pages})
   find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
   run(${MINGW_OBJDUMP} -p ${PREFIX}/bin/PreltaTrace.dll)
   # The export table's name list: "\t[   3] name" after "[Ordinal/Name Pointer] Table".
