@@ -41,7 +41,8 @@ if(WIN32)
   # README and the licence at its top, with the reference pages the README
   # links to.
   install(FILES README.md LICENSE DESTINATION . COMPONENT runtime)
-  install(DIRECTORY docs/ DESTINATION docs COMPONENT runtime FILES_MATCHING PATTERN "*.md")
+  file(GLOB reference_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+  install(FILES ${reference_pages} DESTINATION docs COMPONENT runtime)
 endif()
 
 install(EXPORT PreltaTraceTargets
