@@ -47,7 +47,7 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 //
 // Under the lock it calls nothing that waits for the loader lock, which a
 // plugin holds while it traces from DllMain:
-//   - the clock (GetSystemTimePreciseAsFileTime, time) and, once a second, the
+//   - the clock (GetSystemTimeAsFileTime, time) and, once a second, the
 //     local time (the C runtime's first conversion, which does wait, was made
 //     by instance before any lock);
 //   - WriteFile under the session's append lock (a word in shared memory),

@@ -209,13 +209,14 @@ void DestroyMutex(RecursiveMutex* mutex)
 }
 
 // The system clock as the seconds since 1970, without the C runtime's time(),
-// which asks for the time-zone information on every call. The precise clock,
-// because under Wine it is the cheaper of the two system clocks by far, while
-// on Windows either costs little beside the record's WriteFile.
+// which asks for the time-zone information on every call. The clock of the
+// system's tick, which Windows reads from memory it shares with every process
+// and which every Windows the DLL runs on has; a second-resolution stamp needs
+// no finer one.
 std::time_t CurrentTime()
 {
     FILETIME now;
-    GetSystemTimePreciseAsFileTime(&now);
+    GetSystemTimeAsFileTime(&now);
     const unsigned long long ticks =
         (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     return static_cast<std::time_t>(ticks / kFileTimeTicksPerSecond - kUnixEpochInFileTimeSeconds);
