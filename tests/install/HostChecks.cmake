@@ -45,6 +45,35 @@ function(expect_exports)
   endif()
 endfunction()
 
+# The names a shared object exports, as nm lists its defined dynamic symbols.
+function(shared_object_exports nm library names_out)
+  run(${nm} -D --defined-only ${library})
+  string(REGEX MATCHALL "[^\n]+" symbol_lines "${run_output}")
+  set(symbols)
+  foreach(symbol_line ${symbol_lines})
+    string(REGEX REPLACE "^.* " "" symbol "${symbol_line}")
+    list(APPEND symbols ${symbol})
+  endforeach()
+  set(${names_out} ${symbols} PARENT_SCOPE)
+endfunction()
+
+# The names a DLL's export table lists, from the lines "\t[   3] name" that
+# follow "[Ordinal/Name Pointer] Table" in objdump -p's output; the lines
+# themselves go to entries_out, the whole output to run_output.
+function(dll_exports objdump dll names_out entries_out)
+  run(${objdump} -p ${dll})
+  string(REGEX REPLACE "^.*\\[Ordinal/Name Pointer\\] Table" "" name_table "${run_output}")
+  string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" entries "${name_table}")
+  set(symbols)
+  foreach(entry ${entries})
+    string(REGEX REPLACE "^\t\\[ *[0-9]+\\] " "" symbol "${entry}")
+    list(APPEND symbols ${symbol})
+  endforeach()
+  set(${names_out} ${symbols} PARENT_SCOPE)
+  set(${entries_out} "${entries}" PARENT_SCOPE)
+  set(run_output "${run_output}" PARENT_SCOPE)
+endfunction()
+
 # The .def file that an MSVC host makes its import library from names them all.
 function(expect_def_file def)
   file(STRINGS ${def} lines REGEX "^[ \t]+prelta_")
