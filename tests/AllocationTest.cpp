@@ -197,31 +197,33 @@ TEST_F(AllocationTest, SteadyStateUtf8RecordsAllocateNothing)
 }
 
 // A record far larger than any other leaves its memory to the heap once it
-// is written, instead of keeping it for the rest of the run.
+// is written, instead of keeping it for the rest of the run: one built in the
+// line buffer, and in UTF-8 mode one whose text had to be repaired.
 TEST_F(AllocationTest, OversizedRecordGivesItsMemoryBack)
 {
-    CPreltaTrace* trace = Start();
-    trace->Traceout(1, "T", "f", 1, "a first record of the usual size");
-    const std::string text(16u << 20, 'x');
-    const long before = heldBytes.load();
-    trace->Traceout(1, "T", "f", 2, text);
-    EXPECT_LT(heldBytes.load() - before, 1L << 20);
-    trace->Traceout(1, "T", "f", 3, "and one more of the usual size");
-    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 3u);
-}
-
-// So does one whose text had to be repaired in UTF-8 mode.
-TEST_F(AllocationTest, OversizedRepairedRecordGivesItsMemoryBack)
-{
-    WriteRunInfo("[TraceSet]\nTraceEncoding=UTF-8\n");
-    CPreltaTrace* trace = Start();
-    trace->Traceout(1, "T", "f", 1, "a first record \xFF of the usual size");
-    const std::string text(4u << 20, '\x80');
-    const long before = heldBytes.load();
-    trace->Traceout(1, "T", "f", 2, text);
-    EXPECT_LT(heldBytes.load() - before, 1L << 20);
-    trace->Traceout(1, "T", "f", 3, "and one more \xFF of the usual size");
-    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 3u);
+    struct Case {
+        const char* runInfo;
+        const char* usualText;
+        std::size_t oversizedLength;
+        char oversizedByte;
+    };
+    const Case cases[] = {
+        {"", "a record of the usual size", 16u << 20, 'x'},
+        {"[TraceSet]\nTraceEncoding=UTF-8\n", "a record \xFF of the usual size", 4u << 20, '\x80'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runInfo);
+        CPreltaTrace::destroy();
+        WriteRunInfo(c.runInfo);
+        CPreltaTrace* trace = Start();
+        trace->Traceout(1, "T", "f", 1, c.usualText);
+        const std::string text(c.oversizedLength, c.oversizedByte);
+        const long before = heldBytes.load();
+        trace->Traceout(1, "T", "f", 2, text);
+        EXPECT_LT(heldBytes.load() - before, 1L << 20);
+        trace->Traceout(1, "T", "f", 3, c.usualText);
+        EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 3u);
+    }
 }
 
 // Memory runs out at each of start-up's allocations in turn, and stays out
