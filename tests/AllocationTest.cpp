@@ -130,6 +130,25 @@ protected:
         }
         return allocationCount.load() - before;
     }
+
+    // Starts the object once for each of start-up's allocations in turn, that
+    // one failing and the later ones succeeding again, and hands each started
+    // object to check before it is destroyed.
+    template <typename Check>
+    void StartWithEachAllocationFailingOnce(Check check)
+    {
+        bool failed = true;
+        for (long allowed = 0; failed; ++allowed) {
+            SCOPED_TRACE("allocations before the failed one: " + std::to_string(allowed));
+            CPreltaTrace* trace = nullptr;
+            allocationsBeforeOneFailure = allowed;
+            EXPECT_NO_THROW(trace = Start());
+            failed = allocationsBeforeOneFailure.exchange(-1) == -1;
+            ASSERT_NE(trace, nullptr);
+            check(trace);
+            CPreltaTrace::destroy();
+        }
+    }
 };
 
 TEST_F(AllocationTest, CounterSeesTheLibrarysAllocations)
@@ -268,14 +287,7 @@ TEST_F(AllocationTest, OneFailedStartUpAllocationLeavesAWholeObject)
 {
     WriteRunInfo("[TraceSet]\nTraceLevel=2\nTracePath=Log\\configured_0.txt\n");
     const std::string configured = LogPath("configured_0.txt");
-    bool failed = true;
-    for (long allowed = 0; failed; ++allowed) {
-        SCOPED_TRACE("allocations before the failed one: " + std::to_string(allowed));
-        CPreltaTrace* trace = nullptr;
-        allocationsBeforeOneFailure = allowed;
-        EXPECT_NO_THROW(trace = Start());
-        failed = allocationsBeforeOneFailure.exchange(-1) == -1;
-        ASSERT_NE(trace, nullptr);
+    StartWithEachAllocationFailingOnce([&](CPreltaTrace* trace) {
         trace->Traceout(1, "T", "f", 1, "x");
         if (trace->GetTraceLevel() == 2) {
             EXPECT_EQ(trace->GetOutFilePath(), configured);
@@ -287,9 +299,8 @@ TEST_F(AllocationTest, OneFailedStartUpAllocationLeavesAWholeObject)
             EXPECT_EQ(trace->GetTraceLevel(), 3);
             EXPECT_EQ(trace->GetOutFilePath(), "");
         }
-        CPreltaTrace::destroy();
         fs::remove(configured);
-    }
+    });
 }
 
 // The same with TraceMaxFiles and TraceEncoding set: an object that starts
@@ -301,14 +312,7 @@ TEST_F(AllocationTest, OneFailedStartUpAllocationLeavesBothKeysOrNeither)
     WriteRunInfo(
         "[TraceSet]\nTraceLevel=2\nTracePath=Log\\configured_0.txt\nTraceMaxFiles=1\n"
         "TraceEncoding=UTF-8\n");
-    bool failed = true;
-    for (long allowed = 0; failed; ++allowed) {
-        SCOPED_TRACE("allocations before the failed one: " + std::to_string(allowed));
-        CPreltaTrace* trace = nullptr;
-        allocationsBeforeOneFailure = allowed;
-        EXPECT_NO_THROW(trace = Start());
-        failed = allocationsBeforeOneFailure.exchange(-1) == -1;
-        ASSERT_NE(trace, nullptr);
+    StartWithEachAllocationFailingOnce([&](CPreltaTrace* trace) {
         TraceNumbered(trace, 0, kMax);
         trace->Traceout(1, "T", "f", 1, "\xFF");  // into configured_1.txt
         if (trace->GetTraceLevel() == 2) {
@@ -320,9 +324,8 @@ TEST_F(AllocationTest, OneFailedStartUpAllocationLeavesBothKeysOrNeither)
             EXPECT_EQ(trace->GetTraceLevel(), 3);
             EXPECT_EQ(trace->GetOutFilePath(), "");
         }
-        CPreltaTrace::destroy();
         for (const char* name : {"configured_0.txt", "configured_1.txt"}) fs::remove(LogPath(name));
-    }
+    });
 }
 
 // Memory runs out just when a file is full: the switch cannot name the next
@@ -377,13 +380,8 @@ TEST_F(AllocationTest, ObjectWithoutItsLockIsSilent)
     WriteRunInfo("[TraceSet]\nTraceLevel=2\n");
     const std::string moved = (Scratch() / "moved_0.txt").string();
     bool sawNoLock = false;
-    bool failed = true;
-    for (long allowed = 0; failed; ++allowed) {
-        allocationsBeforeOneFailure = allowed;
-        CPreltaTrace* trace = Start();
-        failed = allocationsBeforeOneFailure.exchange(-1) == -1;
+    StartWithEachAllocationFailingOnce([&](CPreltaTrace* trace) {
         if (!CPreltaTraceTestAccess::HasLock(*trace)) {
-            SCOPED_TRACE("the lock was allocation " + std::to_string(allowed));
             sawNoLock = true;
             trace->Traceout(1, "T", "f", 1, "x");
             trace->SetOutFilePath(moved);
@@ -393,9 +391,8 @@ TEST_F(AllocationTest, ObjectWithoutItsLockIsSilent)
                         fs::is_empty(LogPath("trace_0.txt")));
             EXPECT_FALSE(fs::exists(moved));
         }
-        CPreltaTrace::destroy();
         fs::remove(LogPath("trace_0.txt"));
-    }
+    });
     EXPECT_TRUE(sawNoLock) << "no failed allocation took the lock";
 }
 
