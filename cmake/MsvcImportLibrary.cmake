@@ -1,5 +1,5 @@
 # PreltaTrace.lib, the import library of an MSVC host (link.exe, lld-link),
-# made from src/PreltaTrace.def by llvm-dlltool as `lib /def:` would make it.
+# made from src/object/PreltaTrace.def by llvm-dlltool as `lib /def:` would make it.
 # MinGW hosts link with libPreltaTrace.dll.a instead.
 # Debian keeps the unversioned names of each LLVM in /usr/lib/llvm-<major>/bin.
 file(GLOB PRELTATRACE_LLVM_FOLDERS /usr/lib/llvm-*/bin)
@@ -20,8 +20,8 @@ endif()
 set(PRELTATRACE_MSVC_IMPORT_LIBRARY ${CMAKE_CURRENT_BINARY_DIR}/PreltaTrace.lib)
 add_custom_command(OUTPUT ${PRELTATRACE_MSVC_IMPORT_LIBRARY}
   COMMAND ${PRELTATRACE_LLVM_DLLTOOL} -m ${PRELTATRACE_MSVC_MACHINE}
-          -d ${PROJECT_SOURCE_DIR}/src/PreltaTrace.def -l ${PRELTATRACE_MSVC_IMPORT_LIBRARY}
-  DEPENDS ${PROJECT_SOURCE_DIR}/src/PreltaTrace.def
+          -d ${PROJECT_SOURCE_DIR}/src/object/PreltaTrace.def -l ${PRELTATRACE_MSVC_IMPORT_LIBRARY}
+  DEPENDS ${PROJECT_SOURCE_DIR}/src/object/PreltaTrace.def
   COMMENT "Making the MSVC import library PreltaTrace.lib")
 add_custom_target(PreltaTraceMsvcImportLibrary DEPENDS ${PRELTATRACE_MSVC_IMPORT_LIBRARY})
 # Whatever builds the DLL (also --target PreltaTrace) makes its .lib too.

@@ -34,7 +34,7 @@ install(FILES
 if(WIN32)
   # The DLL's C exports, from which an MSVC host may make its own import
   # library, and PreltaTrace.lib made from them.
-  install(FILES src/PreltaTrace.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  install(FILES src/object/PreltaTrace.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
   include(${CMAKE_CURRENT_LIST_DIR}/MsvcImportLibrary.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsSymbols.cmake)
   # A Windows prefix is a folder of its own, as an unpacked zip is: the

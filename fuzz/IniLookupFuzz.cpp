@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "IniText.h"
-#include "NumberText.h"
+#include "config/IniText.h"
+#include "text/NumberText.h"
 
 namespace {
 

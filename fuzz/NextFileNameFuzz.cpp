@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "TraceFileName.h"
+#include "file/TraceFileName.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include <ctime>
 #include <string>
 
-#include "RecordLine.h"
 #include "Utf8Check.h"
-#include "Utf8Text.h"
+#include "record/RecordLine.h"
+#include "text/Utf8Text.h"
 
 namespace {
 

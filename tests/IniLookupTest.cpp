@@ -8,7 +8,7 @@
 #include <string>
 
 #include "IniCases.h"
-#include "IniText.h"
+#include "config/IniText.h"
 #include "platform/Platform.h"
 
 namespace fs = std::filesystem;

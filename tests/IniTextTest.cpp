@@ -1,4 +1,4 @@
-#include "IniText.h"
+#include "config/IniText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The futex word says whether the lock is held: any other thread would wait.
 #include "LockProbe.h"
-#include "platform/RecursiveMutexPosix.h"
+#include "platform/posix/RecursiveMutexPosix.h"
 
 bool OthersMustWaitFor(prelta::platform::RecursiveMutex& mutex)
 {

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "LockProbe.h"
-#include "platform/RecursiveMutexWin32.h"
+#include "platform/win32/RecursiveMutexWin32.h"
 
 bool OthersMustWaitFor(prelta::platform::RecursiveMutex& mutex)
 {

@@ -1,4 +1,4 @@
-#include "RecordLine.h"
+#include "record/RecordLine.h"
 
 #include <gtest/gtest.h>
 

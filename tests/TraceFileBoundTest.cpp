@@ -1,5 +1,5 @@
 // The bound of a run's trace files, with a removal that the test controls.
-#include "TraceFileBound.h"
+#include "file/TraceFileBound.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TraceFileName.h"
+#include "file/TraceFileName.h"
 
 #include <gtest/gtest.h>
 

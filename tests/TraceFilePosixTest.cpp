@@ -18,7 +18,7 @@
 
 #include "FifoPosix.h"
 #include "ThreadStatePosix.h"
-#include "TraceFile.h"
+#include "file/TraceFile.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // The trace file's states and its writes, on every platform.
-#include "TraceFile.h"
+#include "file/TraceFile.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "TraceFile.h"
-#include "platform/AppendLockWin32.h"
+#include "file/TraceFile.h"
+#include "platform/win32/AppendLockWin32.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,8 @@
 #include <string_view>
 
 // Everything the library asks of the operating system. Each platform has its
-// own implementation files here (PlatformWin32.cpp and TraceFileWin32.cpp;
-// one *Posix.cpp per concern); nothing else in the library knows which one it
-// runs on.
+// own folder of implementation files (win32/, posix/), one file per concern;
+// nothing else in the library knows which one it runs on.
 namespace prelta::platform {
 
 // The characters that separate path components: "\" on Windows; "/" and "\"
@@ -54,6 +53,18 @@ PathFacts LookAtPath(const std::string& path);
 // file larger than kMaxIniFileSize (IniText.h) counts as missing.
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key,
                           const char* defaultValue);
+
+// One key for ReadIniStrings: its name, its default, and where its value goes.
+struct IniQuery {
+    const char* key;
+    const char* defaultValue;
+    std::string* value;
+};
+
+// The values of several keys of one section, each as ReadIniString gives it.
+// Where the platform reads the file itself (POSIX), it reads it once.
+void ReadIniStrings(const std::string& iniPath, const char* section, const IniQuery* queries,
+                    std::size_t count);
 
 // An output file opened by OpenFile: a file descriptor (POSIX) or a HANDLE
 // (Windows), -1 when closed.

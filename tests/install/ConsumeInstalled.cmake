@@ -79,7 +79,7 @@ if(PLATFORM STREQUAL "linux")
 
   shared_object_exports(${NM} ${PREFIX}/lib/libPreltaTrace.so.1.0.0 symbols)
   expect_exports(${symbols})
-  expect_def_file(${SOURCE_DIR}/src/PreltaTrace.def)
+  expect_def_file(${SOURCE_DIR}/src/object/PreltaTrace.def)
 
   # The trace files go below $XDG_DATA_HOME, here inside the work folder.
   set(ENV{XDG_DATA_HOME} ${WORK_DIR}/data)

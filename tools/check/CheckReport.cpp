@@ -2,9 +2,10 @@
 
 #include <vector>
 
-#include "IniText.h"
 #include "LevelsWritten.h"
-#include "TraceFileName.h"
+#include "config/IniText.h"
+#include "config/SettingKeys.h"
+#include "file/TraceFileName.h"
 #include "platform/CheckPlatform.h"
 #include "platform/Platform.h"
 
@@ -13,18 +14,6 @@ using prelta::RunInfoFile;
 using prelta::StartupSettings;
 
 namespace {
-
-// The RunInfo.ini keys start-up reads, each shown on a line of its own.
-struct KeyLine {
-    const char* key;
-    std::string StartupSettings::*value;
-};
-const KeyLine kKeyLines[] = {
-    {"TraceLevel", &StartupSettings::traceLevelValue},
-    {"TracePath", &StartupSettings::tracePathValue},
-    {"TraceMaxFiles", &StartupSettings::traceMaxFilesValue},
-    {"TraceEncoding", &StartupSettings::traceEncodingValue},
-};
 
 // Why the host writes nothing of levels 1 to 4, and what mends it.
 struct Problem {
@@ -68,9 +57,9 @@ std::string RunInfoText(const StartupSettings& settings)
 {
     std::string text = "RunInfo.ini: " + PathText(settings.runInfoPath) + "\n";
     text += "  " + RunInfoState(settings) + "\n";
-    for (const KeyLine& line : kKeyLines) {
-        text +=
-            "  [TraceSet] " + std::string(line.key) + ": " + Quoted(settings.*line.value) + "\n";
+    for (std::size_t i = 0; i < prelta::kSettingKeyCount; ++i) {
+        const char* const key = prelta::kSettingKeys[i].name;
+        text += "  [TraceSet] " + std::string(key) + ": " + Quoted(settings.ValueOf(key)) + "\n";
     }
     return text;
 }
@@ -123,7 +112,7 @@ void CheckTraceFile(const StartupSettings& settings, std::vector<Problem>& probl
         problems.push_back({"the user's application-data folder is unknown, so no file is opened",
                             "run the host as a user who has one"});
     } else if (prelta::FileNameStart(path) == path.size()) {
-        problems.push_back({"TracePath " + Quoted(settings.tracePathValue) +
+        problems.push_back({"TracePath " + Quoted(settings.ValueOf("TracePath")) +
                                 " ends in a separator: the path names a folder, not a file",
                             SetKeyMend(settings, "TracePath=Log\\trace_0.txt")});
     } else if (folderFacts.kind == platform::PathKind::kNothing) {
@@ -173,7 +162,7 @@ CheckReport CheckStartup(const StartupSettings& settings)
 {
     std::vector<Problem> problems;
     if (settings.traceLevel < 1) {
-        problems.push_back({"TraceLevel " + Quoted(settings.traceLevelValue) + " reads as " +
+        problems.push_back({"TraceLevel " + Quoted(settings.ValueOf("TraceLevel")) + " reads as " +
                                 std::to_string(settings.traceLevel) +
                                 ", which writes none of the levels 1 to 4",
                             SetKeyMend(settings, "TraceLevel=3 (or 4 for all four levels)")});

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "StartupConfig.h"
+#include "config/StartupConfig.h"
 
 // What preltatrace-check says about a host's start-up, and whether such a
 // host writes records of levels 1 to 4.

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "CheckReport.h"
-#include "StartupConfig.h"
+#include "config/SettingKeys.h"
+#include "config/StartupConfig.h"
 #include "platform/CheckPlatform.h"
 #include "platform/Platform.h"
 
@@ -18,6 +19,7 @@ constexpr int kCannotTell = 2;
 
 const char kUsage[] =
     "usage: preltatrace-check PATH_OF_THE_HOST_EXECUTABLE\n"
+    "       preltatrace-check --keys   (the keys of [TraceSet], as a Markdown table)\n"
     "Shows which RunInfo.ini a host started from that executable reads, the trace\n"
     "level and trace file it gives, and why nothing would be written. Exits 0 when\n"
     "records of levels 1 to 4 are written, 1 when none are, 2 on a wrong call.\n";
@@ -41,6 +43,10 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
         prelta::platform::WriteOutput(kUsage);
+        return kWrites;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--keys") {
+        prelta::platform::WriteOutput(prelta::SettingKeysTable());
         return kWrites;
     }
     if (argc != 2) {

@@ -1,0 +1,49 @@
+// The trace file's states; the system calls are in src/platform/.
+#include "file/TraceFile.h"
+
+namespace prelta {
+
+CTraceFile::~CTraceFile()
+{
+    Close();
+}
+
+void CTraceFile::OpenTruncated(const std::string& path)
+{
+    Open(path, platform::FileMode::kTruncate);
+}
+
+void CTraceFile::OpenToAppend(const std::string& path)
+{
+    Open(path, platform::FileMode::kAppend);
+}
+
+void CTraceFile::Open(const std::string& path, platform::FileMode mode)
+{
+    if (_state != State::kClosed) return;
+    const platform::OutputFile opened = platform::OpenFile(path, mode);
+    Become(opened.handle != -1 ? State::kOpen : State::kSilent, opened);
+}
+
+void CTraceFile::Close()
+{
+    if (_state == State::kOpen) Become(State::kClosed, platform::OutputFile());
+}
+
+void CTraceFile::Silence()
+{
+    Become(State::kSilent, platform::OutputFile());
+}
+
+// Leaving the open state closes the file; a close that fails silences it, as
+// the data it held may not all have reached the disk. Nothing leaves the
+// silent state.
+void CTraceFile::Become(State next, platform::OutputFile file)
+{
+    if (_state == State::kSilent) return;
+    if (_state == State::kOpen && !platform::CloseFile(_file)) next = State::kSilent;
+    _file = next == State::kOpen ? file : platform::OutputFile();
+    _state = next;
+}
+
+}  // namespace prelta

@@ -1,0 +1,27 @@
+// The clock on POSIX systems.
+#include <time.h>
+
+#include <ctime>
+
+#include "platform/Platform.h"
+
+namespace prelta::platform {
+
+std::time_t CurrentTime()
+{
+    return std::time(nullptr);
+}
+
+std::tm LocalTime(std::time_t time)
+{
+    std::tm local{};
+    localtime_r(&time, &local);
+    return local;
+}
+
+void PrepareLocalTime()
+{
+    LocalTime(CurrentTime());
+}
+
+}  // namespace prelta::platform

@@ -1,0 +1,162 @@
+// What preltatrace-check asks of Windows. The host's path comes from the wide
+// command line, so that a folder name the ANSI code page cannot spell reaches
+// the tool whole, and takes the narrow form start-up would give it.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/CheckPlatform.h"
+#include "platform/win32/NarrowFolderWin32.h"
+
+namespace prelta::platform {
+
+namespace {
+
+std::wstring WideText(const std::string& text, UINT codePage)
+{
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    if (length <= 0) return std::wstring();
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), size, &wide[0], length);
+    return wide;
+}
+
+std::string Utf8Text(const std::wstring& wide)
+{
+    const int size = static_cast<int>(wide.size());
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &text[0], length, nullptr, nullptr);
+    return text;
+}
+
+bool CommandLineArgument(int index, std::wstring& argument)
+{
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr) return false;
+    const bool found = index >= 0 && index < count;
+    if (found) argument = arguments[index];
+    LocalFree(arguments);
+    return found && !argument.empty();
+}
+
+bool FullPath(const std::wstring& path, std::wstring& full)
+{
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return false;
+    std::wstring buffer(size, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), size, &buffer[0], nullptr);
+    if (length == 0 || length >= size) return false;
+    full = buffer.substr(0, length);
+    return true;
+}
+
+bool IsFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The long form of path where GetLongPathNameW gives one.
+bool LongForm(const std::wstring& path, std::wstring& longForm)
+{
+    const DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0) return false;
+    std::wstring buffer(size, L'\0');
+    const DWORD length = GetLongPathNameW(path.c_str(), &buffer[0], size);
+    if (length == 0 || length >= size) return false;
+    longForm = buffer.substr(0, length);
+    return true;
+}
+
+// The folder part of path, at its last separator: "." for a bare name.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? std::string(".") : path.substr(0, separator);
+}
+
+bool CanOpen(const std::string& path, DWORD access, DWORD flags)
+{
+    const HANDLE handle =
+        CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(handle);
+    return true;
+}
+
+}  // namespace
+
+bool ArgumentExecutableFolder(int index, std::string& folder)
+{
+    std::wstring argument;
+    std::wstring executable;
+    if (!CommandLineArgument(index, argument) || !FullPath(argument, executable)) return false;
+    const std::size_t separator = executable.rfind(L'\\');
+    if (separator == std::wstring::npos) return false;
+    const std::wstring executableFolder = executable.substr(0, separator);
+    return IsFolder(executableFolder) && NarrowFolder(executableFolder, 0, folder);
+}
+
+// An existing file opened for writing as it is (nothing is truncated); for a
+// missing one, its folder opened with the right to add a file to it.
+bool CanOpenForWriting(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+               CanOpen(path, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL);
+    }
+    return CanOpen(FolderOf(path), FILE_ADD_FILE, FILE_FLAG_BACKUP_SEMANTICS);
+}
+
+std::string DisplayText(const std::string& path)
+{
+    return Utf8Text(WideText(path, CP_ACP));
+}
+
+// The longest part of the path that exists, in its long form, followed by
+// the rest as it is.
+std::string LongFormText(const std::string& path)
+{
+    const std::wstring wide = WideText(path, CP_ACP);
+    std::size_t end = wide.size();
+    while (end > 0) {
+        std::wstring longForm;
+        if (LongForm(wide.substr(0, end), longForm)) return Utf8Text(longForm + wide.substr(end));
+        const std::size_t separator = wide.find_last_of(L"\\/", end - 1);
+        if (separator == std::wstring::npos || separator == 0) break;
+        end = separator;
+    }
+    return Utf8Text(wide);
+}
+
+// cmd's mkdir makes the folders above too.
+std::string MakeFolderCommand(const std::string& folder)
+{
+    return "mkdir \"" + DisplayText(folder) + "\"";
+}
+
+void WriteOutput(const std::string& text)
+{
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (output != INVALID_HANDLE_VALUE && GetConsoleMode(output, &mode)) {
+        const std::wstring wide = WideText(text, CP_UTF8);
+        DWORD written = 0;
+        WriteConsoleW(output, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace prelta::platform

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "record/Utf8Encoder.h"
+
+// A record's line,
+//   [2008-07-01 09:05:07] WARN CORE worker(line 42):  queue empty\n
+// is built in two steps, so that the trace object's lock is held only for the
+// second: a draft of everything after the time stamp, made before the record
+// takes the lock, and then, under the lock, the stamp of the current second
+// put in front of it.
+//
+// Every "\n" of the line, its end and any inside the tag, file name or text,
+// is written as the line end: "\r\n" gives the bytes a text-mode stream writes
+// on Windows.
+//
+// The tag, source file and text are the host's bytes, or in UTF-8 mode
+// (CRecordLine::UseUtf8) their UTF-8 text (CUtf8Encoder), so that the whole
+// line is valid UTF-8.
+namespace prelta {
+
+// The arguments of one Traceout call.
+struct RecordFields {
+    int level;
+    const std::string& tag;
+    const std::string& sourceFile;
+    int line;
+    const std::string& text;
+};
+
+// The draft of one record's line, on the caller's stack. An ordinary record
+// is written into it at once, behind room for the stamp. A record too large
+// for it, and in UTF-8 mode one whose pieces are not all ASCII (which the
+// encoder's shared buffers convert), is left to CRecordLine, which builds it
+// in its shared buffer.
+class CRecordDraft
+{
+public:
+    CRecordDraft(const RecordFields& fields, std::string_view lineEnd, bool utf8 = false);
+
+    CRecordDraft(const CRecordDraft&) = delete;
+    CRecordDraft& operator=(const CRecordDraft&) = delete;
+
+private:
+    friend class CRecordLine;
+
+    static constexpr std::size_t kSize = 1024;
+
+    const RecordFields& _fields;
+    std::string_view _lineEnd;
+    char* _bodyEnd;  // null when the record was left to CRecordLine
+    char _buffer[kSize];
+};
+
+// What the records of one trace object share, used under its lock: the text
+// of the current second's time stamp, made once per second, the buffer of the
+// records a draft leaves to it, and in UTF-8 mode the encoder. The buffers
+// are reused, so that tracing allocates nothing once they have grown.
+class CRecordLine
+{
+public:
+    // Before the first record: the pieces from the host are written as UTF-8.
+    void UseUtf8() { _utf8.emplace(); }
+    bool UsesUtf8() const { return _utf8.has_value(); }
+
+    // The whole line of draft's record, stamped with the calendar time now;
+    // valid while draft lives and until the next call. Throws std::bad_alloc
+    // when a buffer cannot grow.
+    std::string_view Stamp(CRecordDraft& draft, std::time_t now);
+
+    // Drops an oversized buffer once its record is written, so that one huge
+    // record does not keep its memory for the rest of the run. Only a record
+    // built here, not in its draft, can have grown one.
+    void Trim()
+    {
+        if (_trimDue) TrimBuffers();
+    }
+
+private:
+    static constexpr std::size_t kKeptBufferCapacity = 64 * 1024;
+    static constexpr std::size_t kLongestStamp = 47;
+
+    // Out of line, so that Trim, which every record calls, needs no frame.
+    [[gnu::noinline]] void TrimBuffers();
+
+    std::string _buffer;
+    bool _trimDue = false;  // a record was built in the buffers since the last trim
+    std::time_t _stampSecond = -1;
+    char _stamp[kLongestStamp + 1] = {};
+    std::size_t _stampLength = 0;
+    std::optional<CUtf8Encoder> _utf8;
+};
+
+// "[%4d-%02d-%02d %02d:%02d:%02d]" of a broken-down time into out, whose
+// length is returned. A year field not above 1900 counts from 1900.
+std::size_t FormatTimestamp(const std::tm& time, char* out, std::size_t size);
+
+}  // namespace prelta

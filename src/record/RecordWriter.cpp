@@ -1,0 +1,92 @@
+// The record path: every Traceout call, and the file switch it makes.
+#include "PreltaTrace.h"
+#include "file/TraceFile.h"
+#include "file/TraceFileName.h"
+#include "object/NoThrow.h"
+#include "object/TraceLock.h"
+#include "platform/Platform.h"
+#include "record/RecordLine.h"
+
+namespace {
+
+// Whether the level filter lets a record of level through.
+bool Passes(int level, const std::atomic<int>& traceLevel)
+{
+    return level != 0 && level <= traceLevel.load(std::memory_order_relaxed);
+}
+
+// Whether records are written in UTF-8. Read before the lock: start-up sets
+// the mode before the object is published.
+bool UsesUtf8(const std::unique_ptr<prelta::CRecordLine>& recordLine)
+{
+    return recordLine != nullptr && recordLine->UsesUtf8();
+}
+
+}  // namespace
+
+void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string& sourceFile,
+                            int line, const std::string& text)
+{
+    // A record the filter drops needs the lock only when a switch is due, so
+    // dropped records neither wait for nor slow down the writers.
+    if (!Passes(level, _traceLevel) &&
+        _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) {
+        return;
+    }
+    WriteRecord({level, tag, sourceFile, line, text});
+}
+
+// The record path proper: lock, switch check, filter, stamp, write, count.
+// The line but its time stamp is drafted first, so that the lock is not held
+// for that. Lines reach the file in the order in which their records took the
+// lock, and each takes the time there, so the stamps within a file follow the
+// clock. The whole line goes out in one write; a failed write silences the
+// file. A line that cannot even be built is dropped. Either way the record
+// counts. A switch that cannot name the next file drops the record and
+// changes nothing, so the next record tries again.
+//
+// Under the lock it calls nothing that waits for the loader lock, which a
+// plugin holds while it traces from DllMain:
+//   - the clock (GetSystemTimeAsFileTime, time) and, once a second, the
+//     local time (the C runtime's first conversion, which does wait, was made
+//     by instance before any lock);
+//   - WriteFile under the session's append lock (a word in shared memory),
+//     or write(2); the heap for a line too large for the draft and longer
+//     than before;
+//   - at a switch, CloseHandle, MultiByteToWideChar, GetFullPathNameW and
+//     CreateFileW, or close(2) and open(2);
+//   - with TraceEncoding=UTF-8, for a record beyond ASCII,
+//     MultiByteToWideChar and WideCharToMultiByte on Windows;
+//   - with TraceMaxFiles, as a file opens, DeleteFileA (DeleteFileW for a
+//     long path) or unlink(2) of the run's older files.
+// tests/PluginLoadTestWin32.cpp makes those of the default settings while a
+// plugin's DllMain keeps the loader lock.
+void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
+{
+    prelta::CRecordDraft draft(record, prelta::platform::kLineEnd, UsesUtf8(_recordLine));
+    CTraceLock lock(_fileLock);
+    if (_recordCount.load(std::memory_order_relaxed) >= FILE_MAX_RECORD_COUNT) {
+        if (!SwitchFile()) return;
+        OpenFileAndTrunc();
+    }
+    if (!Passes(record.level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) return;
+    prelta::RunsWithoutThrowing([&] {
+        const std::string_view line = _recordLine->Stamp(draft, prelta::platform::CurrentTime());
+        _outFile->Write(line.data(), line.size());
+        _recordLine->Trim();
+    });
+    _recordCount.store(_recordCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// The next name is made first, the one step that can fail (memory): false
+// then, with the path and the file as they were.
+bool CPreltaTrace::SwitchFile()
+{
+    std::string next;
+    if (!prelta::RunsWithoutThrowing([&] { next = prelta::NextTraceFilePath(_outFilePath); })) {
+        return false;
+    }
+    _outFilePath.swap(next);
+    CloseFile();
+    return true;
+}
