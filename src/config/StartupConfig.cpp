@@ -94,13 +94,12 @@ bool MakeFileBound(const StartupSettings& settings, std::unique_ptr<prelta::CTra
 
 }  // namespace
 
-const std::string& prelta::StartupSettings::ValueOf(const char* key) const
+std::string prelta::StartupSettings::ValueOf(const char* key) const
 {
-    static const std::string kNone;
     for (std::size_t i = 0; i < values.size() && i < prelta::kSettingKeyCount; ++i) {
         if (prelta::EqualsIgnoringCase(key, prelta::kSettingKeys[i].name)) return values[i];
     }
-    return kNone;
+    return std::string();
 }
 
 prelta::StartupSettings prelta::ReadStartupSettings(const std::string& executableFolder)

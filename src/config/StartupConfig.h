@@ -49,7 +49,7 @@ struct StartupSettings {
     std::vector<std::string> values;
 
     // The value of the key named so, as read; empty for a key not in the table.
-    const std::string& ValueOf(const char* key) const;
+    std::string ValueOf(const char* key) const;
 };
 
 // Reads RunInfo.ini beside this process's executable and builds the trace

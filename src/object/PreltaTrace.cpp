@@ -1,7 +1,6 @@
 // The trace object's lifecycle and accessors.
 #include "PreltaTrace.h"
 
-#include <mutex>
 #include <new>
 
 #include "config/StartupConfig.h"
@@ -17,13 +16,18 @@ std::atomic<CPreltaTrace*> CPreltaTrace::_instance{nullptr};
 
 namespace {
 
-// Makes two racing first calls of instance() build one object between them,
-// and keeps destroy() from deleting an object that is still being started.
-std::mutex& CreationMutex()
+// Holds the creation lock, which makes two racing first calls of instance()
+// build one object between them, and keeps destroy() from deleting an object
+// that is still being started.
+class CCreating
 {
-    static std::mutex mutex;
-    return mutex;
-}
+public:
+    CCreating() { prelta::platform::LockCreation(); }
+    ~CCreating() { prelta::platform::UnlockCreation(); }
+
+    CCreating(const CCreating&) = delete;
+    CCreating& operator=(const CCreating&) = delete;
+};
 
 // The one object lives in storage of its own, so that making it needs no heap
 // and cannot fail: instance() always has an object to return.
@@ -53,7 +57,7 @@ CPreltaTrace* CPreltaTrace::instance(const std::string& name)
     const bool found = FindStartupSettings(settings);
     prelta::platform::PrepareLocalTime();
 
-    std::lock_guard<std::mutex> creating(CreationMutex());
+    const CCreating creating;
     existing = _instance.load(std::memory_order_acquire);
     if (existing != nullptr) return existing;
 
@@ -82,7 +86,7 @@ CPreltaTrace* CPreltaTrace::instance(const std::string& name)
 
 void CPreltaTrace::destroy()
 {
-    std::lock_guard<std::mutex> creating(CreationMutex());
+    const CCreating creating;
     CPreltaTrace* existing = _instance.exchange(nullptr, std::memory_order_acq_rel);
     if (existing != nullptr) existing->~CPreltaTrace();
 }

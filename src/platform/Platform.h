@@ -113,6 +113,12 @@ void LockMutex(RecursiveMutex& mutex);
 void UnlockMutex(RecursiveMutex& mutex);
 void DestroyMutex(RecursiveMutex* mutex);
 
+// The process's one lock around making and removing the trace object, free
+// when the library is loaded: it needs no start-up of its own, so that any
+// first call may take it. Not recursive.
+void LockCreation();
+void UnlockCreation();
+
 // The current calendar time, in whole seconds.
 std::time_t CurrentTime();
 

@@ -130,6 +130,22 @@ void RemoveLiveLock(RecursiveMutex* lock)
 
 }  // namespace
 
+namespace {
+
+pthread_mutex_t creationLock = PTHREAD_MUTEX_INITIALIZER;
+
+}  // namespace
+
+void LockCreation()
+{
+    pthread_mutex_lock(&creationLock);
+}
+
+void UnlockCreation()
+{
+    pthread_mutex_unlock(&creationLock);
+}
+
 RecursiveMutex* CreateRecursiveMutex()
 {
     auto* lock = new (std::nothrow) RecursiveMutex;

@@ -188,6 +188,22 @@ bool OwnedByThisThread(CRITICAL_SECTION* section)
 
 }  // namespace
 
+namespace {
+
+SRWLOCK creationLock = SRWLOCK_INIT;
+
+}  // namespace
+
+void LockCreation()
+{
+    AcquireSRWLockExclusive(&creationLock);
+}
+
+void UnlockCreation()
+{
+    ReleaseSRWLockExclusive(&creationLock);
+}
+
 RecursiveMutex* CreateRecursiveMutex()
 {
     auto* mutex = new (std::nothrow) RecursiveMutex;
