@@ -1,6 +1,7 @@
 // Writes a fixed number of records one way, for counting instructions under
 // callgrind. Usage: preltatrace_instr_count WAY COUNT, WAY one of floor, spdlog,
-// preltatrace, dropped, and for TraceEncoding=UTF-8 against the host's bytes:
+// preltatrace, dropped, reload and reload-dropped (TraceReload=1), and for
+// TraceEncoding=UTF-8 against the host's bytes:
 // utf8 (the sample), utf8-text and utf8-text-utf8 (a text of UTF-8 beyond
 // ASCII), cp1252-text and cp1252-text-utf8 (a text in code page 1252).
 // Two runs with different counts give the instructions per record as the
@@ -62,6 +63,10 @@ int main(int argc, char** argv)
         Trace(count, bench::kWrittenLevel);
     } else if (std::strcmp(way, "dropped") == 0) {
         Trace(count, bench::kDroppedLevel);
+    } else if (std::strcmp(way, "reload") == 0) {
+        Trace(count, bench::kWrittenLevel, bench::kReloadSettings);
+    } else if (std::strcmp(way, "reload-dropped") == 0) {
+        Trace(count, bench::kDroppedLevel, bench::kReloadSettings);
     } else if (std::strcmp(way, "utf8") == 0) {
         Trace(count, bench::kWrittenLevel, bench::kUtf8Settings);
     } else if (std::strcmp(way, "utf8-text") == 0) {

@@ -39,6 +39,11 @@ void StartUtf8(const benchmark::State&)
     RemoveOldTraceFiles(bench::TraceObjectWith(bench::kUtf8Settings));
 }
 
+void StartReload(const benchmark::State&)
+{
+    RemoveOldTraceFiles(bench::TraceObjectWith(bench::kReloadSettings));
+}
+
 void RemoveOldFilesAndStartWriter(const benchmark::State& state)
 {
     StartHostBytes(state);
@@ -109,6 +114,11 @@ BENCHMARK(PreltaSwitchCost)
     ->Setup(StartHostBytes)
     ->MinTime(1.0)
     ->UseRealTime();
+
+// TraceReload=1 against the same records without it: a look at the clock
+// every so many dropped records, a test of the second on each written one.
+BENCHMARK(PreltaWritten)->Name("written_1t/preltatrace_reload")->Setup(StartReload)->UseRealTime();
+BENCHMARK(PreltaDropped)->Name("dropped_1t/preltatrace_reload")->Setup(StartReload)->UseRealTime();
 
 // TraceEncoding=UTF-8 against the host's bytes: the ASCII sample (the check
 // that finds nothing to do), a text of UTF-8 beyond ASCII (checked), and the

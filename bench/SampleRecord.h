@@ -30,5 +30,7 @@ constexpr char kCp1252Text[] =
 // The [TraceSet] settings of RunInfo.ini for the host's bytes and for UTF-8.
 constexpr char kHostBytesSettings[] = "";
 constexpr char kUtf8Settings[] = "TraceEncoding=UTF-8\n";
+// The level followed from RunInfo.ini while the host runs.
+constexpr char kReloadSettings[] = "TraceReload=1\n";
 
 }  // namespace bench

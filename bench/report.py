@@ -2,7 +2,8 @@
 """Prints one table from a Google Benchmark JSON file written by
 preltatrace_bench: ns per record (the median of the repetitions) for every
 case and way of writing, the library's ratio to the raw-write floor with the
-library's file switches and without them, and spdlog's ratio to the library."""
+library's file switches and without them, spdlog's ratio to the library, and
+the ratios of TraceEncoding=UTF-8 and TraceReload=1 to the library without them."""
 import json
 import sys
 
@@ -88,6 +89,15 @@ def main():
     print()
     print_table(["written, 1 thread (ns/record)", "host bytes", "TraceEncoding=UTF-8",
                  "UTF-8/host"], utf8_rows, left=(0,))
+
+    reload_rows = []
+    for label, case in [("written, 1 thread", "written_1t"), ("dropped, 1 thread", "dropped_1t")]:
+        without, reload = lib(case), ns(case, "preltatrace_reload")
+        reload_rows.append([label, fmt_ns(without), fmt_ns(reload),
+                            fmt_ratio(ratio(reload, without))])
+    print()
+    print_table(["ns/record", "without the key", "TraceReload=1", "reload/without"],
+                reload_rows, left=(0,))
 
 
 def print_table(header, rows, left):

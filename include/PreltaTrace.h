@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "TraceMutex.h"
 
 namespace prelta {
+class CLevelReload;
 class CRecordLine;
 class CTraceFile;
 class CTraceFileBound;
@@ -61,6 +63,16 @@ private:
 
     void WriteRecord(const prelta::RecordFields& record);
 
+    // With TraceReload (object/RunInfoFollowing.cpp): once a second the level
+    // from RunInfo.ini and another try of a silent file, from the lock-free
+    // path of dropped records or under the lock; and the records a silent
+    // file drops, counted for the record that reports them.
+    void StartFollowingRunInfo(const prelta::StartupSettings& settings);
+    void FollowRunInfoFromDrop();
+    void FollowRunInfo(std::time_t now);
+    void CountDropWhileSilent(int level, std::time_t now);
+    void ReopenSilentFile(std::time_t now);
+
     // Atomic so that a record the filter drops is decided without the lock.
     std::atomic<int> _traceLevel;
     std::string _outFilePath;
@@ -75,6 +87,10 @@ private:
     std::unique_ptr<prelta::CRecordLine> _recordLine;
     // With TraceMaxFiles, removes the run's files beyond the newest ones.
     std::unique_ptr<prelta::CTraceFileBound> _fileBound;
+    // With TraceReload, what follows RunInfo.ini; null without it. Made at
+    // start-up and kept to the end, so that dropped records read it without
+    // the lock.
+    std::unique_ptr<prelta::CLevelReload> _reload;
 
     static std::atomic<CPreltaTrace*> _instance;
 

@@ -4,9 +4,11 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "TraceTestSupport.h"
 
@@ -213,6 +215,26 @@ TEST_F(AllocationTest, SteadyStateUtf8RecordsAllocateNothing)
               0)
         << "records beyond ASCII";
     EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 5u * (1 + 100) + 3u * (1 + 200 + 100));
+}
+
+// With TraceReload the records look at RunInfo.ini once a second, written
+// and dropped ones alike; an unchanged file is not read, so nothing is
+// allocated. The records run over two changes of the second, slowly enough
+// to stay within the first file.
+TEST_F(AllocationTest, SteadyStateRecordsWithTraceReloadAllocateNothing)
+{
+    WriteRunInfo("[TraceSet]\nTraceReload=1\n");
+    CPreltaTrace* trace = Start();
+    AllocationsOf(trace, std::begin(kRecords), std::end(kRecords), 1);
+    const std::time_t start = std::time(nullptr);
+    long allocations = 0;
+    long passes = 0;
+    for (; std::time(nullptr) < start + 2; ++passes) {
+        allocations += AllocationsOf(trace, std::begin(kRecords), std::end(kRecords), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(allocations, 0) << "over " << passes << " passes";
+    EXPECT_EQ(trace->GetTraceLevel(), 3);
 }
 
 // A record far larger than any other leaves its memory to the heap once it

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "CancelledHost.h"
@@ -112,6 +113,29 @@ TEST_F(CancellationTest, ThreadCancelledDuringStartUp)
         EXPECT_EQ(WithoutTimestamp(lines[0]),
                   "CRIT MAIN main.cpp(line 3):  after the cancelled start");
     }
+}
+
+// Threads cancelled at many points of start-up while it reads a large
+// RunInfo.ini: each read closes its file before the thread unwinds.
+TEST_F(CancellationTest, ThreadsCancelledWhileStartUpReadsRunInfoLeaveNoFileOpen)
+{
+    WriteLargeRunInfo("TraceLevel=2\n");
+    const auto openFiles = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = openFiles();
+    int cancelled = 0;
+    for (int i = 0; i < 100; ++i) {
+        HostThread host{StartFromCppHost, false};
+        ASSERT_TRUE(host.Start());
+        while (host.id == 0) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(50 * (i % 20)));
+        pthread_cancel(host.thread);
+        if (host.EndedCancelled()) ++cancelled;
+        CPreltaTrace::destroy();
+    }
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_GT(cancelled, 0);
 }
 
 }  // namespace

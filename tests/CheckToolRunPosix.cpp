@@ -6,6 +6,11 @@
 
 int RunCheckTool(const fs::path& argument, std::string& output)
 {
+    return RunCheckTool(std::vector<fs::path>{argument}, output);
+}
+
+int RunCheckTool(const std::vector<fs::path>& arguments, std::string& output)
+{
     const std::string tool = (ExecutableFolder() / "preltatrace-check").string();
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return -1;
@@ -15,7 +20,11 @@ int RunCheckTool(const fs::path& argument, std::string& output)
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        execl(tool.c_str(), tool.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+        for (const fs::path& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(tool.c_str(), argv.data());
         _exit(127);
     }
     close(pipeEnds[1]);
@@ -28,4 +37,10 @@ int RunCheckTool(const fs::path& argument, std::string& output)
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+bool SystemProfileValue(const fs::path& /*file*/, const char* /*section*/, const char* /*key*/,
+                        std::string& /*value*/)
+{
+    return false;
 }

@@ -16,11 +16,17 @@ std::string WithoutCarriageReturns(const std::string& text)
 
 }  // namespace
 
-// Started through the wide call, so that the argument reaches the tool whole.
 int RunCheckTool(const fs::path& argument, std::string& output)
 {
+    return RunCheckTool(std::vector<fs::path>{argument}, output);
+}
+
+// Started through the wide call, so that the arguments reach the tool whole.
+int RunCheckTool(const std::vector<fs::path>& arguments, std::string& output)
+{
     const std::wstring tool = (ExecutableFolder() / "preltatrace-check.exe").native();
-    std::wstring commandLine = L"\"" + tool + L"\" \"" + argument.native() + L"\"";
+    std::wstring commandLine = L"\"" + tool + L"\"";
+    for (const fs::path& argument : arguments) commandLine += L" \"" + argument.native() + L"\"";
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
@@ -53,4 +59,14 @@ int RunCheckTool(const fs::path& argument, std::string& output)
     CloseHandle(process.hProcess);
     output = WithoutCarriageReturns(bytes);
     return known ? static_cast<int>(exitCode) : -1;
+}
+
+bool SystemProfileValue(const fs::path& file, const char* section, const char* key,
+                        std::string& value)
+{
+    char buffer[260] = {};
+    const DWORD length =
+        GetPrivateProfileStringA(section, key, "", buffer, sizeof buffer, file.string().c_str());
+    value.assign(buffer, length);
+    return true;
 }

@@ -77,9 +77,9 @@ TEST_F(CheckToolTest, HostsThatWriteAndHostsThatStaySilent)
          true,
          kWrites,
          {"missing: the defaults apply", "trace level: 3, writes levels 1 to 3: CRIT ERRO WARN",
-          "(exists, the file can be written)", "result: the host writes levels 1 to 3",
-          "TraceMaxFiles: \"\"", "trace files: every file kept",
-          "encoding: the host's bytes as they are"}},
+          "; read at start-up only (no TraceReload=1)", "(exists, the file can be written)",
+          "result: the host writes levels 1 to 3", "TraceMaxFiles: \"\"",
+          "trace files: every file kept", "encoding: the host's bytes as they are"}},
         {"no Log folder",
          nullptr,
          false,
@@ -108,6 +108,11 @@ TEST_F(CheckToolTest, HostsThatWriteAndHostsThatStaySilent)
          true,
          kWrites,
          {"read (", "result: the host writes levels 1 to 4: CRIT ERRO WARN INFO"}},
+        {"TraceReload=1",
+         "[TraceSet]\nTraceReload=1\n",
+         true,
+         kWrites,
+         {"TraceReload: \"1\"", "; followed in RunInfo.ini while the host runs (TraceReload=1)"}},
         {"a bound of ten files, and UTF-8",
          "[TraceSet]\nTraceMaxFiles=10\nTraceEncoding=utf-8\n",
          true,
@@ -140,6 +145,77 @@ TEST_F(CheckToolTest, HostsThatWriteAndHostsThatStaySilent)
 
 // The mend of a missing folder is the command that creates the folder the
 // library opens its file in.
+// --set-level writes TraceLevel as the profile functions write a key, adds
+// TraceReload=1 when the section has none, and changes nothing else; the
+// library's own reader (through the tool's report) and, on Windows, the
+// system's read the new value back.
+TEST_F(CheckToolTest, SetLevelChangesTheLevelAndNothingElse)
+{
+    const struct {
+        const char* name;
+        const char* before;  // null: no file
+        const char* level;
+        int exitStatus;
+        const char* after;
+        std::vector<std::string> fragments;
+    } kCases[] = {
+        {"no file",
+         nullptr,
+         "4",
+         0,
+         "[TraceSet]\r\nTraceLevel=4\r\nTraceReload=1\r\n",
+         {"  created\n", "TraceLevel=4 written (was absent)", "TraceReload=1 added"}},
+        {"other sections and keys",
+         "[Other]\nTraceLevel=9\nx=1\n[ traceset ]\nTracePath=Log\\run_0.txt\n tracelevel = 2 "
+         "\nTraceReload=1\n\n[Last]\ny=2",
+         "4",
+         0,
+         "[Other]\nTraceLevel=9\nx=1\n[ traceset ]\nTracePath=Log\\run_0.txt\ntracelevel=4\n"
+         "TraceReload=1\n\n[Last]\ny=2",
+         {"TraceLevel=4 written (was \"2\")", "a running host follows the new level"}},
+        {"a byte order mark, no TraceLevel, TraceReload=0",
+         "\xEF\xBB\xBF[TraceSet]\r\nTraceReload=0\r\nTracePath=Log\\run_0.txt\r\n\r\n",
+         "-1",
+         0,
+         "\xEF\xBB\xBF[TraceSet]\r\nTraceReload=0\r\nTracePath=Log\\run_0.txt\r\nTraceLevel=-"
+         "1\r\n\r\n",
+         {"TraceLevel=-1 written (was absent)", "TraceReload is \"0\", not 1"}},
+        {"no section, no last line end",
+         "[Other]\nx=1",
+         "1",
+         0,
+         "[Other]\nx=1\n[TraceSet]\nTraceLevel=1\nTraceReload=1\n",
+         {"TraceLevel=1 written (was absent)"}},
+        {"a level that is not a number",
+         "[TraceSet]\nTraceLevel=2\n",
+         "four",
+         2,
+         "[TraceSet]\nTraceLevel=2\n",
+         {}},
+    };
+    const fs::path runInfo = HostFolder() / "RunInfo.ini";
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(HostFolder());
+        fs::create_directories(HostFolder());
+        if (c.before != nullptr) WriteHostRunInfo(c.before);
+        std::string output;
+        EXPECT_EQ(RunCheckTool({"--set-level", c.level, HostFolder() / "host.exe"}, output),
+                  c.exitStatus)
+            << output;
+        for (const std::string& fragment : c.fragments) ExpectHolds(output, fragment);
+        EXPECT_EQ(ReadFileBytes(runInfo), c.after);
+        if (c.exitStatus != 0) continue;
+
+        RunCheckTool(HostFolder() / "host.exe", output);
+        ExpectHolds(output, std::string("[TraceSet] TraceLevel: \"") + c.level + "\"");
+        std::string value;
+        if (SystemProfileValue(runInfo, "TraceSet", "TraceLevel", value)) {
+            EXPECT_EQ(value, c.level);
+        }
+    }
+}
+
 TEST_F(CheckToolTest, MissingLogFolderIsMendedByCreatingIt)
 {
     RemoveLogFolder();

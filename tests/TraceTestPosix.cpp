@@ -69,6 +69,14 @@ int ProcessId()
     return static_cast<int>(getpid());
 }
 
+int ThreadCount()
+{
+    std::error_code error;
+    const fs::directory_iterator tasks("/proc/self/task", error);
+    if (error) return -1;
+    return static_cast<int>(std::distance(tasks, fs::directory_iterator()));
+}
+
 std::tm LocalTimeOf(std::time_t time)
 {
     std::tm local{};

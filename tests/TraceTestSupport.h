@@ -119,6 +119,8 @@ void RestoreAppDataFolder();
 bool SystemAppDataFolder(fs::path& folder);
 
 int ProcessId();
+// The threads this process has now; -1 when the system does not say.
+int ThreadCount();
 std::tm LocalTimeOf(std::time_t time);
 
 // The ANSI code page that narrow text is in on Windows (GetACP); 0 on POSIX,

@@ -4,6 +4,7 @@
 
 #include <process.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include "TraceTestSupport.h"
 
@@ -110,6 +111,20 @@ std::string TraceTest::LineEnd()
 int ProcessId()
 {
     return _getpid();
+}
+
+int ThreadCount()
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
 }
 
 std::tm LocalTimeOf(std::time_t time)

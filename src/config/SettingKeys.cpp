@@ -101,8 +101,9 @@ const SettingKey kSettingKeys[] = {
      },
      IsEmptyOrSwitch},
     {"TraceReload", "", "off",
-     "`1` makes a running host follow `TraceLevel` in `RunInfo.ini` and try a silent trace file "
-     "again.",
+     "`1` makes a running host follow `TraceLevel` in `RunInfo.ini`, looked at once a second at "
+     "most, and try a silent trace file again; see "
+     "[Changing the level of a running host](#changing-the-level-of-a-running-host-tracereload).",
      [](const std::string& value, StartupSettings& settings) {
          settings.reload = IsSwitchOn(value);
      },

@@ -65,6 +65,7 @@ StartupSettings ReadFrom(const std::string& runInfo)
     const platform::PathFacts facts = platform::LookAtPath(runInfo);
     settings.runInfoFile = StateOf(facts);
     settings.runInfoSize = facts.size;
+    settings.runInfoModified = facts.modified;
     ReadKeys(runInfo, settings);
 
     // A name with folders is moved into the trace folder's Log folder, its own
@@ -131,6 +132,7 @@ void CPreltaTrace::init(prelta::StartupSettings* found)
         }
         if (!found->pathIsKnown) Silence();
         OpenFileAndTrunc();
+        if (found->reload && found->pathIsKnown) StartFollowingRunInfo(*found);
         return;
     }
     _traceLevel = prelta::ParseDecimal(prelta::FindSettingKey("TraceLevel")->lookupDefault);

@@ -46,6 +46,9 @@ struct StartupSettings {
     std::string runInfoPath;
     RunInfoFile runInfoFile = RunInfoFile::kMissing;
     std::uint64_t runInfoSize = 0;
+    // When it was last written, as platform::PathFacts gives it, for
+    // TraceReload to tell a later change.
+    std::uint64_t runInfoModified = 0;
     std::vector<std::string> values;
 
     // The value of the key named so, as read; empty for a key not in the table.

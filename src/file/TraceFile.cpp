@@ -35,8 +35,13 @@ void CTraceFile::Silence()
     Become(State::kSilent, platform::OutputFile());
 }
 
+void CTraceFile::Recover()
+{
+    if (_state == State::kSilent) _state = State::kClosed;
+}
+
 // Leaving the open state closes the file; a close that fails silences it, as
-// the data it held may not all have reached the disk. Nothing leaves the
+// the data it held may not all have reached the disk. Only Recover leaves the
 // silent state.
 void CTraceFile::Become(State next, platform::OutputFile file)
 {

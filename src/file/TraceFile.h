@@ -14,7 +14,8 @@ namespace prelta {
 //   closed  when made, and after Close; an open may follow
 //   open    each Write writes
 //   silent  after a failed open, write or close, or Silence: nothing is
-//           opened or written again until the file is destroyed
+//           opened or written again until the file is destroyed, or until
+//           Recover makes it closed again
 class CTraceFile
 {
 public:
@@ -32,6 +33,8 @@ public:
     void OpenToAppend(const std::string& path);
     void Close();
     void Silence();
+    // When silent: closed, so that an open may be tried again.
+    void Recover();
 
     // Writes all of data, or silences the file.
     void Write(const char* data, std::size_t size)

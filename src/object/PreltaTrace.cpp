@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "config/LevelReload.h"
 #include "config/StartupConfig.h"
 #include "file/TraceFile.h"
 #include "file/TraceFileBound.h"

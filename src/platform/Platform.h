@@ -40,11 +40,14 @@ bool ExecutableFolder(std::string& folder);
 bool AppDataFolder(std::string& folder, std::size_t foldersBelow);
 
 // What is at path: nothing (or nothing this process may see), a regular file
-// with its size, a folder, or anything else (a device, a FIFO).
+// with its size and the time it was last written (in the system's own units,
+// only ever compared for equality), a folder, or anything else (a device, a
+// FIFO).
 enum class PathKind { kNothing, kFile, kFolder, kOther };
 struct PathFacts {
     PathKind kind = PathKind::kNothing;
     std::uint64_t size = 0;
+    std::uint64_t modified = 0;
 };
 PathFacts LookAtPath(const std::string& path);
 
@@ -118,6 +121,15 @@ void DestroyMutex(RecursiveMutex* mutex);
 // first call may take it. Not recursive.
 void LockCreation();
 void UnlockCreation();
+
+// Counts a record that the level filter dropped; true on every
+// kDroppedRecordsPerLook-th, which then looks at the clock. Counted per
+// thread where the system gives thread-local storage for nothing (POSIX), in
+// one shared count elsewhere (Windows, whose thread-local storage either
+// needs a threading runtime or changes the thread's last error); counts lost
+// between threads there only delay a look.
+constexpr unsigned kDroppedRecordsPerLook = 16;
+bool CountDroppedRecord();
 
 // The current calendar time, in whole seconds.
 std::time_t CurrentTime();

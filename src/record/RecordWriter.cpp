@@ -1,5 +1,6 @@
 // The record path: every Traceout call, and the file switch it makes.
 #include "PreltaTrace.h"
+#include "config/LevelReload.h"
 #include "file/TraceFile.h"
 #include "file/TraceFileName.h"
 #include "object/NoThrow.h"
@@ -31,6 +32,7 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
     // dropped records neither wait for nor slow down the writers.
     if (!Passes(level, _traceLevel) &&
         _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) {
+        if (_reload != nullptr && prelta::platform::CountDroppedRecord()) FollowRunInfoFromDrop();
         return;
     }
     WriteRecord({level, tag, sourceFile, line, text});
@@ -43,7 +45,9 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 // clock. The whole line goes out in one write; a failed write silences the
 // file. A line that cannot even be built is dropped. Either way the record
 // counts. A switch that cannot name the next file drops the record and
-// changes nothing, so the next record tries again.
+// changes nothing, so the next record tries again. With TraceReload a record
+// may first follow RunInfo.ini (RunInfoFollowing.cpp), and one that a silent
+// file drops is counted.
 //
 // Under the lock it calls nothing that waits for the loader lock, which a
 // plugin holds while it traces from DllMain:
@@ -58,20 +62,28 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 //   - with TraceEncoding=UTF-8, for a record beyond ASCII,
 //     MultiByteToWideChar and WideCharToMultiByte on Windows;
 //   - with TraceMaxFiles, as a file opens, DeleteFileA (DeleteFileW for a
-//     long path) or unlink(2) of the run's older files.
+//     long path) or unlink(2) of the run's older files;
+//   - with TraceReload, once a second, GetFileAttributesExA or stat(2) of
+//     RunInfo.ini, after a change GetPrivateProfileStringA or its read, and
+//     for a silent file its open.
 // tests/PluginLoadTestWin32.cpp makes those of the default settings while a
 // plugin's DllMain keeps the loader lock.
 void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
 {
     prelta::CRecordDraft draft(record, prelta::platform::kLineEnd, UsesUtf8(_recordLine));
     CTraceLock lock(_fileLock);
+    const std::time_t now = prelta::platform::CurrentTime();
+    if (_reload != nullptr && _reload->IsDue(now)) FollowRunInfo(now);
     if (_recordCount.load(std::memory_order_relaxed) >= FILE_MAX_RECORD_COUNT) {
         if (!SwitchFile()) return;
         OpenFileAndTrunc();
     }
-    if (!Passes(record.level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) return;
+    if (!Passes(record.level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) {
+        if (_reload != nullptr) CountDropWhileSilent(record.level, now);
+        return;
+    }
     prelta::RunsWithoutThrowing([&] {
-        const std::string_view line = _recordLine->Stamp(draft, prelta::platform::CurrentTime());
+        const std::string_view line = _recordLine->Stamp(draft, now);
         _outFile->Write(line.data(), line.size());
         _recordLine->Trim();
     });

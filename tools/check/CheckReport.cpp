@@ -88,6 +88,13 @@ std::string EncodingText(const StartupSettings& settings)
            ", any bytes that are still not UTF-8 written as U+FFFD\n";
 }
 
+// Whether a running host follows a change of TraceLevel in the file.
+std::string FollowingText(const StartupSettings& settings)
+{
+    return settings.reload ? "; followed in RunInfo.ini while the host runs (TraceReload=1)"
+                           : "; read at start-up only (no TraceReload=1)";
+}
+
 std::string SetKeyMend(const StartupSettings& settings, const std::string& setting)
 {
     return "write " + setting + " in section [TraceSet] of " +
@@ -173,7 +180,7 @@ CheckReport CheckStartup(const StartupSettings& settings)
     report.writes = problems.empty();
     report.text = RunInfoText(settings);
     report.text += "trace level: " + std::to_string(settings.traceLevel) + ", writes " +
-                   LevelsWritten(settings.traceLevel) + "\n";
+                   LevelsWritten(settings.traceLevel) + FollowingText(settings) + "\n";
     report.text += TraceFileText(settings);
     report.text += TraceFilesText(settings);
     report.text += EncodingText(settings);

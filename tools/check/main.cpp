@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CheckReport.h"
+#include "SetLevel.h"
 #include "config/SettingKeys.h"
 #include "config/StartupConfig.h"
 #include "platform/CheckPlatform.h"
@@ -20,6 +21,8 @@ constexpr int kCannotTell = 2;
 const char kUsage[] =
     "usage: preltatrace-check PATH_OF_THE_HOST_EXECUTABLE\n"
     "       preltatrace-check --keys   (the keys of [TraceSet], as a Markdown table)\n"
+    "       preltatrace-check --set-level N PATH_OF_THE_HOST_EXECUTABLE\n"
+    "         (writes TraceLevel=N into the host's RunInfo.ini, adding TraceReload=1)\n"
     "Shows which RunInfo.ini a host started from that executable reads, the trace\n"
     "level and trace file it gives, and why nothing would be written. Exits 0 when\n"
     "records of levels 1 to 4 are written, 1 when none are, 2 on a wrong call.\n";
@@ -49,6 +52,7 @@ int main(int argc, char** argv)
         prelta::platform::WriteOutput(prelta::SettingKeysTable());
         return kWrites;
     }
+    if (argc >= 2 && std::string(argv[1]) == "--set-level") return SetLevelCommand(argc, argv);
     if (argc != 2) {
         std::fputs(kUsage, stderr);
         return kCannotTell;

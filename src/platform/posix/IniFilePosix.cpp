@@ -1,6 +1,7 @@
 // Reading an initialisation file on POSIX systems, which have no lookup of
 // their own: the file's text is searched as Windows searches it.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,19 +10,27 @@
 
 #include "config/IniText.h"
 #include "platform/Platform.h"
+#include "platform/posix/CancellationDeferredPosix.h"
 
 namespace prelta::platform {
 
 namespace {
 
-// The whole of a regular file of at most kMaxIniFileSize bytes; empty for
-// anything else. The file is opened without waiting and checked once open, so
-// a folder, a FIFO or a device is never read: start-up can wait on none.
-std::string ReadRegularFile(const std::string& path)
+// The whole of a regular file of at most kMaxIniFileSize bytes into text;
+// empty for anything else. The file is opened without waiting and checked
+// once open, so a folder, a FIFO or a device is never read: start-up can wait
+// on none. The thread is not cancelled between the open and the close, so
+// that the descriptor is never left open; the text throws nothing but
+// std::bad_alloc, after which the descriptor is closed too.
+void ReadRegularFileInto(const std::string& path, std::string& text)
 {
+    const CancellationDeferred deferred;
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::string();
-    std::string text;
+    if (fd < 0) return;
+    struct Closing {
+        int fd;
+        ~Closing() { close(fd); }
+    } closing{fd};
     struct stat info {
     };
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
@@ -36,7 +45,15 @@ std::string ReadRegularFile(const std::string& path)
         }
         text.resize(length);
     }
-    close(fd);
+}
+
+// The file's text; a cancellation asked for while it was read takes effect
+// once the file is closed again.
+std::string ReadRegularFile(const std::string& path)
+{
+    std::string text;
+    ReadRegularFileInto(path, text);
+    pthread_testcancel();
     return text;
 }
 

@@ -14,6 +14,8 @@ PathFacts LookAtPath(const std::string& path)
     if (S_ISREG(info.st_mode)) {
         facts.kind = PathKind::kFile;
         facts.size = static_cast<std::uint64_t>(info.st_size);
+        facts.modified = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                         static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
     } else {
         facts.kind = S_ISDIR(info.st_mode) ? PathKind::kFolder : PathKind::kOther;
     }

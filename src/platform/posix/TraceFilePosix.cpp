@@ -1,31 +1,13 @@
 // The trace file's system calls on POSIX systems.
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/Platform.h"
+#include "platform/posix/CancellationDeferredPosix.h"
 
 namespace prelta::platform {
-
-namespace {
-
-// Keeps the calling thread from being cancelled for as long as it lives.
-class CancellationDeferred
-{
-public:
-    CancellationDeferred() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &_previous); }
-    ~CancellationDeferred() { pthread_setcancelstate(_previous, nullptr); }
-
-    CancellationDeferred(const CancellationDeferred&) = delete;
-    CancellationDeferred& operator=(const CancellationDeferred&) = delete;
-
-private:
-    int _previous = PTHREAD_CANCEL_ENABLE;
-};
-
-}  // namespace
 
 // Opened without waiting, so that a FIFO without a reader fails at once
 // instead of blocking start-up; once open, the file's writes wait as any

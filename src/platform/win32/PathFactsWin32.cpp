@@ -19,6 +19,8 @@ PathFacts LookAtPath(const std::string& path)
     } else {
         facts.kind = PathKind::kFile;
         facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+        facts.modified = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                         data.ftLastWriteTime.dwLowDateTime;
     }
     return facts;
 }

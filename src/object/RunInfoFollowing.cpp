@@ -1,0 +1,109 @@
+// TraceReload: the trace object follows TraceLevel in RunInfo.ini while the
+// host runs, and tries a silent trace file again, from inside the host's own
+// calls: once a second at most, from whichever record comes first, written
+// or dropped.
+#include <cstdio>
+#include <new>
+
+#include "PreltaTrace.h"
+#include "config/LevelReload.h"
+#include "config/StartupConfig.h"
+#include "file/TraceFile.h"
+#include "file/TraceFileBound.h"
+#include "object/NoThrow.h"
+#include "object/TraceLock.h"
+#include "platform/Platform.h"
+#include "record/RecordLine.h"
+
+namespace {
+
+// What start-up saw of RunInfo.ini, as a look at the path gives it.
+prelta::platform::PathFacts SeenAtStartup(const prelta::StartupSettings& settings)
+{
+    prelta::platform::PathFacts seen;
+    if (settings.runInfoFile == prelta::RunInfoFile::kRead ||
+        settings.runInfoFile == prelta::RunInfoFile::kTooLarge) {
+        seen.kind = prelta::platform::PathKind::kFile;
+    }
+    seen.size = settings.runInfoSize;
+    seen.modified = settings.runInfoModified;
+    return seen;
+}
+
+// "2026-12-26 00:35:33", the local time of a calendar time.
+std::string LocalTimeText(std::time_t time)
+{
+    const std::tm local = prelta::platform::LocalTime(time);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+// The text of the first record written to a file that was silent.
+std::string ReopenedText(const prelta::CLevelReload::SilentDrops& drops)
+{
+    return "the trace file is written again: " + std::to_string(drops.count) +
+           (drops.count == 1 ? " record" : " records") + " dropped since " +
+           LocalTimeText(drops.since) + ", when it could not be written";
+}
+
+}  // namespace
+
+// Without memory for it, the object goes on as without the key.
+void CPreltaTrace::StartFollowingRunInfo(const prelta::StartupSettings& settings)
+{
+    prelta::RunsWithoutThrowing([&] {
+        _reload.reset(new prelta::CLevelReload(settings.runInfoPath, SeenAtStartup(settings)));
+        if (IsSilent()) _reload->NoteSilence(prelta::platform::CurrentTime());
+    });
+}
+
+// A dropped record looks at the clock only every so many drops (the
+// platform's count), and takes the lock only when a look is due.
+void CPreltaTrace::FollowRunInfoFromDrop()
+{
+    const std::time_t now = prelta::platform::CurrentTime();
+    if (!_reload->IsDue(now)) return;
+    CTraceLock lock(_fileLock);
+    FollowRunInfo(now);
+}
+
+// Under the lock. The level read holds from the next record on.
+void CPreltaTrace::FollowRunInfo(std::time_t now)
+{
+    if (!_reload->TakesLook(now)) return;
+    prelta::RunsWithoutThrowing([&] {
+        const std::optional<int> level = _reload->LookAtRunInfo();
+        if (level.has_value()) _traceLevel.store(*level, std::memory_order_relaxed);
+    });
+    if (IsSilent()) ReopenSilentFile(now);
+}
+
+void CPreltaTrace::CountDropWhileSilent(int level, std::time_t now)
+{
+    if (IsSilent() && level != 0 && level <= _traceLevel.load(std::memory_order_relaxed)) {
+        _reload->CountSilentDrop(now);
+    }
+}
+
+// The file is opened for appending, so that what it holds stays, and its
+// first record, written as any record is, says what was dropped meanwhile.
+// An object that start-up could not finish has no _reload: its silence is
+// never tried again.
+void CPreltaTrace::ReopenSilentFile(std::time_t now)
+{
+    _reload->NoteSilence(now);
+    if (_outFile == nullptr) return;
+    _outFile->Recover();
+    _outFile->OpenToAppend(_outFilePath);
+    if (!_outFile->IsOpen()) return;
+    if (_fileBound != nullptr) _fileBound->FileStarted(_outFilePath);
+    const prelta::CLevelReload::SilentDrops drops = _reload->TakeSilentDrops();
+    prelta::RunsWithoutThrowing([&] {
+        const std::string tag = "TRACE";
+        const std::string sourceFile = "PreltaTrace";
+        const std::string text = ReopenedText(drops);
+        WriteRecord({1, tag, sourceFile, 0, text});
+    });
+}

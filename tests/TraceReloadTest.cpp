@@ -1,0 +1,191 @@
+// TraceReload=1: a running host follows TraceLevel in RunInfo.ini, and a
+// silent trace file is tried again, all from inside the host's own calls. The
+// host here is the test's one thread, which traces a record every 10 ms and
+// rewrites RunInfo.ini between two of them.
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "TraceTestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a change may take to show: a look at most once a second, made by
+// one of the next records.
+constexpr std::chrono::milliseconds kFollowLimit{2000};
+// How long a test watches for something that must not happen.
+constexpr std::chrono::milliseconds kQuietWatch{1500};
+
+class TraceReloadTest : public TraceTest
+{
+protected:
+    void SetUp() override
+    {
+        TraceTest::SetUp();
+        _threads = ThreadCount();
+    }
+
+    std::uintmax_t TraceFileSize() const
+    {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(LogPath("trace_0.txt"), error);
+        return error ? 0 : size;
+    }
+
+    // Traces a record of level every 10 ms, numbered on from _next, until
+    // one reaches the file (true) or limit has passed (false). The library
+    // starts no thread meanwhile.
+    bool TracesUntilWritten(CPreltaTrace* trace, int level, std::chrono::milliseconds limit)
+    {
+        const Clock::time_point end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            const std::uintmax_t before = TraceFileSize();
+            TraceNext(trace, level);
+            if (TraceFileSize() != before) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // The same until one is dropped (true) or limit has passed (false).
+    bool TracesUntilDropped(CPreltaTrace* trace, int level, std::chrono::milliseconds limit)
+    {
+        const Clock::time_point end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            const std::uintmax_t before = TraceFileSize();
+            TraceNext(trace, level);
+            if (TraceFileSize() == before) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    void TraceNext(CPreltaTrace* trace, int level)
+    {
+        trace->Traceout(level, "HOST", "host.cpp", _next, "record " + std::to_string(_next));
+        ++_next;
+        EXPECT_EQ(ThreadCount(), _threads) << "a thread came or went";
+    }
+
+    int _next = 1;
+    int _threads = 0;
+};
+
+const struct {
+    const char* name;
+    const char* reloadKey;
+    bool follows;
+} kFollowCases[] = {
+    {"with TraceReload=1", "TraceReload=1\n", true},
+    {"without the key", "", false},
+    {"with TraceReload=0", "TraceReload=0\n", false},
+};
+
+// Level-4 records appear within two seconds of TraceLevel=4, and stop within
+// two seconds of TraceLevel=1; without the key the level is start-up's.
+TEST_F(TraceReloadTest, RunningHostFollowsTraceLevelOnlyWithTheKey)
+{
+    for (const auto& c : kFollowCases) {
+        SCOPED_TRACE(c.name);
+        const std::string settings = std::string("[TraceSet]\n") + c.reloadKey;
+        WriteRunInfo(settings + "TraceLevel=1\n");
+        CPreltaTrace* trace = Start();
+        EXPECT_FALSE(TracesUntilWritten(trace, 4, std::chrono::milliseconds(300)));
+
+        WriteRunInfo(settings + "TraceLevel=4\n");
+        if (!c.follows) {
+            EXPECT_FALSE(TracesUntilWritten(trace, 4, kFollowLimit + kQuietWatch));
+            EXPECT_EQ(trace->GetTraceLevel(), 1);
+            CPreltaTrace::destroy();
+            continue;
+        }
+        EXPECT_TRUE(TracesUntilWritten(trace, 4, kFollowLimit)) << "TraceLevel=4 not followed";
+        EXPECT_EQ(trace->GetTraceLevel(), 4);
+
+        WriteRunInfo(settings + "TraceLevel=1\n");
+        EXPECT_TRUE(TracesUntilDropped(trace, 4, kFollowLimit)) << "TraceLevel=1 not followed";
+        EXPECT_FALSE(TracesUntilWritten(trace, 4, std::chrono::milliseconds(300)));
+        EXPECT_TRUE(TracesUntilWritten(trace, 1, std::chrono::milliseconds(100)));
+        CPreltaTrace::destroy();
+    }
+}
+
+// RunInfo.ini caught empty, without TraceLevel, or gone keeps the level (the
+// default, 3, would let level-3 records through) and the following: the file
+// written whole afterwards is still followed.
+TEST_F(TraceReloadTest, EmptyKeylessOrMissingRunInfoKeepsTheLevel)
+{
+    WriteRunInfo("[TraceSet]\nTraceReload=1\nTraceLevel=1\n");
+    CPreltaTrace* trace = Start();
+    const struct {
+        const char* name;
+        const char* text;  // null: no file
+    } kCases[] = {
+        {"empty", ""},
+        {"without TraceLevel", "[TraceSet]\nTraceReload=1\nTracePath=other_0.txt\n"},
+        {"without either key", "[TraceSet]\nTracePath=other_0.txt\n"},
+        {"missing", nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.text == nullptr) {
+            fs::remove(RunInfoPath());
+        } else {
+            WriteRunInfo(c.text);
+        }
+        EXPECT_FALSE(TracesUntilWritten(trace, 3, kQuietWatch));
+        EXPECT_EQ(trace->GetTraceLevel(), 1);
+    }
+    WriteRunInfo("[TraceSet]\nTraceReload=1\nTraceLevel=4\n");
+    EXPECT_TRUE(TracesUntilWritten(trace, 4, kFollowLimit)) << "no longer followed";
+    EXPECT_EQ(trace->GetOutFilePath(), LogPath("trace_0.txt")) << "TracePath was followed";
+}
+
+// The Log folder missing at start-up leaves the object silent; once it is
+// there the file is opened, its first record counting the records dropped.
+TEST_F(TraceReloadTest, LogFolderCreatedLaterGetsTheRecordsAfterACountOfTheDropped)
+{
+    RemoveLogFolder();
+    WriteRunInfo("[TraceSet]\nTraceReload=1\nTraceLevel=3\n");
+    const std::time_t before = std::time(nullptr);
+    CPreltaTrace* trace = Start();
+    const std::time_t after = std::time(nullptr);
+    for (int i = 0; i < 5; ++i) TraceNext(trace, 4);  // dropped by the level: not counted
+    for (int i = 0; i < 7; ++i) TraceNext(trace, 2);
+    fs::create_directories(LogFolder());
+    const int firstAfter = _next;
+    ASSERT_TRUE(TracesUntilWritten(trace, 2, kFollowLimit)) << "the file was not tried again";
+    TraceNext(trace, 2);
+    CPreltaTrace::destroy();
+
+    const std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
+    ASSERT_EQ(lines.size(), 3u);
+    const int dropped = 7 + (_next - 2 - firstAfter);
+    // Since the start: the second before or after it.
+    const auto notice = [&](std::time_t since) {
+        return "CRIT TRACE PreltaTrace(line 0):  the trace file is written again: " +
+               std::to_string(dropped) + " records dropped since " +
+               LocalTimestamp(since).substr(1, 19) + ", when it could not be written";
+    };
+    const std::string first = WithoutTimestamp(lines[0]);
+    EXPECT_TRUE(first == notice(before) || first == notice(after)) << first;
+    EXPECT_EQ(WithoutTimestamp(lines[1]), "ERRO HOST host.cpp(line " + std::to_string(_next - 2) +
+                                              "):  record " + std::to_string(_next - 2));
+    EXPECT_EQ(WithoutTimestamp(lines[2]), "ERRO HOST host.cpp(line " + std::to_string(_next - 1) +
+                                              "):  record " + std::to_string(_next - 1));
+}
+
+// Without the key a silent object stays silent, as it always has.
+TEST_F(TraceReloadTest, LogFolderCreatedLaterStaysUnwrittenWithoutTheKey)
+{
+    RemoveLogFolder();
+    WriteRunInfo("[TraceSet]\nTraceLevel=3\n");
+    CPreltaTrace* trace = Start();
+    fs::create_directories(LogFolder());
+    EXPECT_FALSE(TracesUntilWritten(trace, 2, kFollowLimit + kQuietWatch));
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include "SetLevel.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "config/IniText.h"
+#include "config/SettingKeys.h"
+#include "config/StartupConfig.h"
+#include "platform/CheckPlatform.h"
+#include "platform/Platform.h"
+#include "text/AsciiSpace.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kCannotDo = 2;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// One line of the file: its text and the line end that follows it (empty for
+// a last line without one).
+struct Line {
+    std::string text;
+    std::string end;
+};
+
+std::vector<Line> SplitLines(std::string_view text)
+{
+    std::vector<Line> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            lines.push_back({std::string(text), std::string()});
+            break;
+        }
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        const std::size_t endSize = crlf ? 2 : 1;
+        lines.push_back({std::string(text.substr(0, end)), std::string(text.substr(end, endSize))});
+        text.remove_prefix(end + endSize);
+    }
+    return lines;
+}
+
+std::string_view Trimmed(std::string_view s)
+{
+    while (!s.empty() && prelta::IsAsciiSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && prelta::IsAsciiSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// A section header as the lookup reads one: "[" name "]", anything after the
+// last "]".
+bool IsHeader(const Line& line, std::string_view& name)
+{
+    const std::string_view text = Trimmed(line.text);
+    if (text.empty() || text.front() != '[') return false;
+    const std::size_t close = text.rfind(']');
+    if (close == std::string_view::npos) return false;
+    name = Trimmed(text.substr(1, close - 1));
+    return true;
+}
+
+// The key of a "key=value" line, trimmed; empty for a line without "=".
+std::string_view KeyOf(const Line& line)
+{
+    const std::string_view text = Trimmed(line.text);
+    const std::size_t equals = text.find('=');
+    return equals == std::string_view::npos ? std::string_view() : Trimmed(text.substr(0, equals));
+}
+
+std::string_view ValueOf(const Line& line)
+{
+    const std::string_view text = Trimmed(line.text);
+    return Trimmed(text.substr(text.find('=') + 1));
+}
+
+// The first line of key in [begin, end), or end.
+std::size_t FindKey(const std::vector<Line>& lines, std::size_t begin, std::size_t end,
+                    std::string_view key)
+{
+    for (std::size_t i = begin; i < end; ++i) {
+        if (prelta::EqualsIgnoringCase(KeyOf(lines[i]), key)) return i;
+    }
+    return end;
+}
+
+}  // namespace
+
+LevelSetting SetTraceLevelInText(std::string_view text, int level)
+{
+    const bool bom = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (bom) text.remove_prefix(kByteOrderMark.size());
+    std::vector<Line> lines = SplitLines(text);
+    std::string newEnd = "\r\n";
+    for (const Line& line : lines) {
+        if (!line.end.empty()) {
+            newEnd = line.end;
+            break;
+        }
+    }
+    const std::string levelLine = "TraceLevel=" + std::to_string(level);
+
+    // The first [TraceSet] and the lines up to the next header.
+    std::size_t header = lines.size();
+    std::string_view name;
+    for (std::size_t i = 0; i < lines.size() && header == lines.size(); ++i) {
+        if (IsHeader(lines[i], name) && prelta::EqualsIgnoringCase(name, "TraceSet")) header = i;
+    }
+    if (header == lines.size()) {
+        if (!lines.empty() && lines.back().end.empty()) lines.back().end = newEnd;
+        lines.push_back({"[TraceSet]", newEnd});
+        header = lines.size() - 1;
+    }
+    std::size_t sectionEnd = header + 1;
+    while (sectionEnd < lines.size() && !IsHeader(lines[sectionEnd], name)) ++sectionEnd;
+
+    LevelSetting setting;
+    std::size_t levelAt = FindKey(lines, header + 1, sectionEnd, "TraceLevel");
+    if (levelAt != sectionEnd) {
+        setting.levelWasSet = true;
+        setting.previousLevel = std::string(ValueOf(lines[levelAt]));
+        lines[levelAt].text = std::string(KeyOf(lines[levelAt])) + "=" + std::to_string(level);
+    } else {
+        // After the section's last line that is not blank.
+        levelAt = sectionEnd;
+        while (levelAt > header + 1 && Trimmed(lines[levelAt - 1].text).empty()) --levelAt;
+        if (lines[levelAt - 1].end.empty()) lines[levelAt - 1].end = newEnd;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(levelAt), {levelLine, newEnd});
+        ++sectionEnd;
+    }
+    const std::size_t reloadAt = FindKey(lines, header + 1, sectionEnd, "TraceReload");
+    if (reloadAt != sectionEnd) {
+        setting.reloadWasSet = true;
+        setting.reloadValue = std::string(ValueOf(lines[reloadAt]));
+    } else {
+        setting.reloadValue = "1";
+        if (lines[levelAt].end.empty()) lines[levelAt].end = newEnd;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(levelAt) + 1,
+                     {"TraceReload=1", newEnd});
+    }
+
+    setting.text = bom ? std::string(kByteOrderMark) : std::string();
+    for (const Line& line : lines) setting.text += line.text + line.end;
+    return setting;
+}
+
+namespace {
+
+// A decimal integer and nothing else.
+bool ParseLevel(const std::string& argument, int& level)
+{
+    std::istringstream in(argument);
+    in >> level;
+    return !argument.empty() && !in.fail() && in.peek() == std::char_traits<char>::eof();
+}
+
+// What a running host does with the level now in the file.
+std::string FollowingText(const LevelSetting& setting)
+{
+    if (!setting.reloadWasSet) {
+        return "TraceReload=1 added: a host started from now on follows the file; one that is "
+               "running now started without it and keeps its level until it restarts\n";
+    }
+    if (prelta::IsSwitchOn(setting.reloadValue)) {
+        return "TraceReload=1: a running host follows the new level within about a second\n";
+    }
+    return "TraceReload is \"" + setting.reloadValue +
+           "\", not 1: no running host follows the file; the level holds from the host's next "
+           "start\n";
+}
+
+}  // namespace
+
+int SetLevelCommand(int argc, char** argv)
+{
+    int level = 0;
+    if (argc != 4 || !ParseLevel(argv[2], level)) {
+        std::fputs("usage: preltatrace-check --set-level N PATH_OF_THE_HOST_EXECUTABLE\n", stderr);
+        return kCannotDo;
+    }
+    std::string folder;
+    if (!prelta::platform::ArgumentExecutableFolder(3, folder)) {
+        std::fprintf(stderr, "preltatrace-check: the folder of %s is not there\n", argv[3]);
+        return kCannotDo;
+    }
+    const std::string path = prelta::ReadStartupSettings(folder).runInfoPath;
+    const std::string shown = prelta::platform::DisplayText(path);
+    const prelta::platform::PathFacts facts = prelta::platform::LookAtPath(path);
+    if (facts.kind != prelta::platform::PathKind::kNothing &&
+        (facts.kind != prelta::platform::PathKind::kFile || facts.size > prelta::kMaxIniFileSize)) {
+        std::fprintf(stderr, "preltatrace-check: %s is not a RunInfo.ini the library reads\n",
+                     shown.c_str());
+        return kCannotDo;
+    }
+    std::string text;
+    if (facts.kind == prelta::platform::PathKind::kFile) {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad() || !in.is_open()) {
+            std::fprintf(stderr, "preltatrace-check: cannot read %s\n", shown.c_str());
+            return kCannotDo;
+        }
+    }
+    const LevelSetting setting = SetTraceLevelInText(text, level);
+    // Written in place, as the profile functions write: a host that reads the
+    // file meanwhile finds it empty or changing and reads it at a later look.
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << setting.text;
+    out.close();
+    const prelta::StartupSettings readBack = prelta::ReadStartupSettings(folder);
+    if (out.fail() || readBack.traceLevel != level) {
+        std::fprintf(stderr, "preltatrace-check: cannot write %s\n", shown.c_str());
+        return kCannotDo;
+    }
+    std::string report = "RunInfo.ini: " + shown + "\n";
+    report += facts.kind == prelta::platform::PathKind::kNothing ? "  created\n" : "";
+    report += "TraceLevel=" + std::to_string(level) + " written (was " +
+              (setting.levelWasSet ? "\"" + setting.previousLevel + "\"" : "absent") + ")\n";
+    report += FollowingText(setting);
+    prelta::platform::WriteOutput(report);
+    return kDone;
+}
