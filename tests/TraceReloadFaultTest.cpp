@@ -23,37 +23,50 @@ bool LimitFileSize(rlim_t size)
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+// The limit at a line's end (the next write writes nothing), and part-way
+// through the next record (its first part stays, on a line of its own).
 TEST_F(TraceReloadFaultTest, FileWhoseWritesFailIsReopenedOnceTheyWork)
 {
-    WriteRunInfo("[TraceSet]\nTraceReload=1\nTraceLevel=3\n");
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
-    CPreltaTrace* trace = Start();
-    TraceNumbered(trace, 0, 3);
-    const auto size = fs::file_size(LogPath("trace_0.txt"));
-    ASSERT_TRUE(LimitFileSize(size));  // at a line's end: the next write writes nothing
-    TraceNumbered(trace, 3, 4);        // the first fails, the others meet a silent file
-    ASSERT_TRUE(LimitFileSize(RLIM_INFINITY));
+    const struct {
+        const char* name;
+        unsigned partBytes;
+    } kCases[] = {{"at a line's end", 0}, {"part-way through a record", 30}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteRunInfo("[TraceSet]\nTraceReload=1\nTraceLevel=3\n");
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
+        CPreltaTrace* trace = Start();
+        TraceNumbered(trace, 0, 3);
+        const auto size = fs::file_size(LogPath("trace_0.txt")) + c.partBytes;
+        ASSERT_TRUE(LimitFileSize(size));
+        TraceNumbered(trace, 3, 4);  // the first fails, the others meet a silent file
+        ASSERT_TRUE(LimitFileSize(RLIM_INFINITY));
 
-    int next = 7;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (fs::file_size(LogPath("trace_0.txt")) == size &&
-           std::chrono::steady_clock::now() < end) {
-        TraceNumbered(trace, next++, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        int next = 7;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (fs::file_size(LogPath("trace_0.txt")) == size &&
+               std::chrono::steady_clock::now() < end) {
+            TraceNumbered(trace, next++, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        CPreltaTrace::destroy();
+        std::signal(SIGXFSZ, previousHandler);
+
+        std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
+        if (c.partBytes > 0 && lines.size() > 3) {
+            EXPECT_EQ(lines[3].size(), c.partBytes) << "the part shares its line";
+            lines.erase(lines.begin() + 3);
+        }
+        ASSERT_EQ(lines.size(), 5u) << "not reopened within two seconds";
+        EXPECT_EQ(WithoutTimestamp(lines[2]), "CRIT NUM num.cpp(line 2):  record 2");
+        const std::string notice = WithoutTimestamp(lines[3]);
+        const std::string expected =
+            "CRIT TRACE PreltaTrace(line 0):  the trace file is written again: " +
+            std::to_string(next - 5) + " records dropped since ";
+        EXPECT_EQ(notice.substr(0, expected.size()), expected);
+        EXPECT_EQ(WithoutTimestamp(lines[4]), "CRIT NUM num.cpp(line " + std::to_string(next - 1) +
+                                                  "):  record " + std::to_string(next - 1));
     }
-    CPreltaTrace::destroy();
-    std::signal(SIGXFSZ, previousHandler);
-
-    const std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
-    ASSERT_EQ(lines.size(), 5u) << "not reopened within two seconds";
-    EXPECT_EQ(WithoutTimestamp(lines[2]), "CRIT NUM num.cpp(line 2):  record 2");
-    const std::string notice = WithoutTimestamp(lines[3]);
-    const std::string expected =
-        "CRIT TRACE PreltaTrace(line 0):  the trace file is written again: " +
-        std::to_string(next - 5) + " records dropped since ";
-    EXPECT_EQ(notice.substr(0, expected.size()), expected);
-    EXPECT_EQ(WithoutTimestamp(lines[4]), "CRIT NUM num.cpp(line " + std::to_string(next - 1) +
-                                              "):  record " + std::to_string(next - 1));
 }
 
 }  // namespace

@@ -88,16 +88,21 @@ void CPreltaTrace::CountDropWhileSilent(int level, std::time_t now)
 }
 
 // The file is opened for appending, so that what it holds stays, and its
-// first record, written as any record is, says what was dropped meanwhile.
+// first record, written as any record is, on a line of its own, says what
+// was dropped meanwhile.
 // An object that start-up could not finish has no _reload: its silence is
 // never tried again.
 void CPreltaTrace::ReopenSilentFile(std::time_t now)
 {
     _reload->NoteSilence(now);
     if (_outFile == nullptr) return;
+    const bool partLine = prelta::platform::EndsPartWayThroughALine(_outFilePath);
     _outFile->Recover();
     _outFile->OpenToAppend(_outFilePath);
     if (!_outFile->IsOpen()) return;
+    // The part of a record that a failed write left ends its line first.
+    if (partLine)
+        _outFile->Write(prelta::platform::kLineEnd.data(), prelta::platform::kLineEnd.size());
     if (_fileBound != nullptr) _fileBound->FileStarted(_outFilePath);
     const prelta::CLevelReload::SilentDrops drops = _reload->TakeSilentDrops();
     prelta::RunsWithoutThrowing([&] {

@@ -89,6 +89,11 @@ bool WriteWhole(const OutputFile& file, const char* data, std::size_t size);
 // Closes the file; false when the system reports that the close failed.
 bool CloseFile(const OutputFile& file);
 
+// Whether the file at path ends part-way through a line: it holds bytes and
+// the last is not "\n" (a write that failed part-way left it so). False when
+// it is empty or cannot be read.
+bool EndsPartWayThroughALine(const std::string& path);
+
 // Removes the file at path; true when no file of that name is left (also
 // when there was none), false when it stays, for instance because another
 // program holds it open where the system then refuses. Never throws.

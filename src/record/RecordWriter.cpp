@@ -16,6 +16,13 @@ bool Passes(int level, const std::atomic<int>& traceLevel)
     return level != 0 && level <= traceLevel.load(std::memory_order_relaxed);
 }
 
+// Whether TraceReload is on, laid out as the rare case: without the key a
+// dropped record then returns straight after the test.
+bool FollowsRunInfo(const std::unique_ptr<prelta::CLevelReload>& reload)
+{
+    return __builtin_expect(reload != nullptr, 0);
+}
+
 // Whether records are written in UTF-8. Read before the lock: start-up sets
 // the mode before the object is published.
 bool UsesUtf8(const std::unique_ptr<prelta::CRecordLine>& recordLine)
@@ -32,7 +39,9 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
     // dropped records neither wait for nor slow down the writers.
     if (!Passes(level, _traceLevel) &&
         _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) {
-        if (_reload != nullptr && prelta::platform::CountDroppedRecord()) FollowRunInfoFromDrop();
+        if (FollowsRunInfo(_reload) && prelta::platform::CountDroppedRecord()) {
+            FollowRunInfoFromDrop();
+        }
         return;
     }
     WriteRecord({level, tag, sourceFile, line, text});
@@ -73,13 +82,13 @@ void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
     prelta::CRecordDraft draft(record, prelta::platform::kLineEnd, UsesUtf8(_recordLine));
     CTraceLock lock(_fileLock);
     const std::time_t now = prelta::platform::CurrentTime();
-    if (_reload != nullptr && _reload->IsDue(now)) FollowRunInfo(now);
+    if (FollowsRunInfo(_reload) && _reload->IsDue(now)) FollowRunInfo(now);
     if (_recordCount.load(std::memory_order_relaxed) >= FILE_MAX_RECORD_COUNT) {
         if (!SwitchFile()) return;
         OpenFileAndTrunc();
     }
     if (!Passes(record.level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) {
-        if (_reload != nullptr) CountDropWhileSilent(record.level, now);
+        if (FollowsRunInfo(_reload)) CountDropWhileSilent(record.level, now);
         return;
     }
     prelta::RunsWithoutThrowing([&] {
