@@ -150,6 +150,20 @@ void PrintEncodingTable(const Results& results)
     PrintTable(table);
 }
 
+void PrintReloadTable(const Results& results)
+{
+    Table table{{"TraceReload=1, 1 thread (ns/record)", "without the key", "TraceReload=1",
+                 "reload/without"}};
+    for (const auto& [label, name] : std::vector<std::pair<std::string, std::string>>{
+             {"written", "written_1t"}, {"dropped", "dropped_1t"}}) {
+        const std::optional<double> without = MedianOf(results, name + "/PreltaTrace");
+        const std::optional<double> reload = MedianOf(results, name + "/PreltaTrace reload");
+        table.push_back(
+            {label, Format(without), Format(reload), Format(Ratio(reload, without), true)});
+    }
+    PrintTable(table);
+}
+
 void PrintPieceTable(const Results& results)
 {
     const std::vector<std::pair<std::string, std::string>> pieces = {
@@ -243,6 +257,8 @@ void PrintReport(const Results& results, const Settings& settings)
     PrintSwitchTable(results);
     std::cout << "\n";
     PrintEncodingTable(results);
+    std::cout << "\n";
+    PrintReloadTable(results);
     std::cout << "\n";
     PrintPieceTable(results);
     std::cout << "\n";

@@ -536,6 +536,12 @@ std::vector<Way> RecordWays(const Subject& subject)
                             bench::kHostBytesSettings, bench::kCp1252Text));
     ways.push_back(TraceWay("written_1t_cp1252/PreltaTrace UTF-8", 1, subject, kWrittenLevel,
                             bench::kUtf8Settings, bench::kCp1252Text));
+
+    // TraceReload=1 against the same records without it.
+    ways.push_back(TraceWay("written_1t/PreltaTrace reload", 1, subject, kWrittenLevel,
+                            bench::kReloadSettings));
+    ways.push_back(TraceWay("dropped_1t/PreltaTrace reload", 1, subject, kDroppedLevel,
+                            bench::kReloadSettings));
     return ways;
 }
 

@@ -33,6 +33,16 @@ public:
     // Whether no record has looked in this second yet. Read without the lock.
     bool IsDue(std::time_t now) const { return now != _lookedAt.load(std::memory_order_relaxed); }
 
+    // For the dropped records, without the lock: whether no dropped record
+    // has looked in this second of the coarse monotonic clock; marks it.
+    // Racing threads may both pass: the lock and TakesLook decide.
+    bool TakesDropLook(std::uint64_t monotonicSecond)
+    {
+        if (_droppedLookedAt.load(std::memory_order_relaxed) == monotonicSecond) return false;
+        _droppedLookedAt.store(monotonicSecond, std::memory_order_relaxed);
+        return true;
+    }
+
     // Under the object's lock: takes this second's look, false when another
     // record took it first or the following has ended.
     bool TakesLook(std::time_t now);
@@ -64,6 +74,7 @@ private:
     // The second of the last look; atomic for the records that test it
     // without the lock, written under it.
     std::atomic<std::time_t> _lookedAt;
+    std::atomic<std::uint64_t> _droppedLookedAt{0};
     SilentDrops _silentDrops{0, 0};
 };
 

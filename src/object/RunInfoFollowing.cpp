@@ -60,9 +60,11 @@ void CPreltaTrace::StartFollowingRunInfo(const prelta::StartupSettings& settings
 }
 
 // A dropped record looks at the clock only every so many drops (the
-// platform's count), and takes the lock only when a look is due.
+// platform's count), at a coarse clock that costs little, then at the
+// calendar time once a second, and takes the lock only when a look is due.
 void CPreltaTrace::FollowRunInfoFromDrop()
 {
+    if (!_reload->TakesDropLook(prelta::platform::CoarseMonotonicSeconds())) return;
     const std::time_t now = prelta::platform::CurrentTime();
     if (!_reload->IsDue(now)) return;
     CTraceLock lock(_fileLock);

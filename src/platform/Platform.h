@@ -136,6 +136,11 @@ void UnlockCreation();
 constexpr unsigned kDroppedRecordsPerLook = 16;
 bool CountDroppedRecord();
 
+// Whole seconds of a clock that only moves forward, read cheaply at the
+// cost of precision (CLOCK_MONOTONIC_COARSE, GetTickCount64): for the
+// dropped records' looks, which need no more than the change of the second.
+std::uint64_t CoarseMonotonicSeconds();
+
 // The current calendar time, in whole seconds.
 std::time_t CurrentTime();
 

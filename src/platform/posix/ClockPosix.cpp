@@ -7,6 +7,13 @@
 
 namespace prelta::platform {
 
+std::uint64_t CoarseMonotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::uint64_t>(now.tv_sec);
+}
+
 std::time_t CurrentTime()
 {
     return std::time(nullptr);

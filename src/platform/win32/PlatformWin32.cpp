@@ -233,6 +233,13 @@ void DestroyMutex(RecursiveMutex* mutex)
     delete mutex;
 }
 
+// The tick count, which Windows (and Wine) keep in memory shared with every
+// process: a few ns, where the system time takes over 100 under Wine.
+std::uint64_t CoarseMonotonicSeconds()
+{
+    return GetTickCount64() / 1000;
+}
+
 // The system clock as the seconds since 1970, without the C runtime's time(),
 // which asks for the time-zone information on every call. The clock of the
 // system's tick, which Windows reads from memory it shares with every process
