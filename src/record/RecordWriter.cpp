@@ -35,8 +35,9 @@ bool UsesUtf8(const std::unique_ptr<prelta::CRecordLine>& recordLine)
 void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string& sourceFile,
                             int line, const std::string& text)
 {
-    // A record the filter drops needs the lock only when a switch is due, so
-    // dropped records neither wait for nor slow down the writers.
+    // A record the filter drops needs the lock only when a switch is due (or,
+    // with TraceReload, for a look at RunInfo.ini once a second), so dropped
+    // records neither wait for nor slow down the writers.
     if (!Passes(level, _traceLevel) &&
         _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) {
         if (FollowsRunInfo(_reload) && prelta::platform::CountDroppedRecord()) {
