@@ -2,10 +2,12 @@
 // silent trace file is tried again, all from inside the host's own calls. The
 // host here is the test's one thread, which traces a record every 10 ms and
 // rewrites RunInfo.ini between two of them.
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TraceTestSupport.h"
 
@@ -108,6 +110,44 @@ TEST_F(TraceReloadTest, RunningHostFollowsTraceLevelOnlyWithTheKey)
         EXPECT_TRUE(TracesUntilWritten(trace, 1, std::chrono::milliseconds(100)));
         CPreltaTrace::destroy();
     }
+}
+
+// Threads whose records are all dropped until the level changes: one of their
+// drops makes the look, under the lock, and then every line they write stays
+// whole.
+TEST_F(TraceReloadTest, SeveralThreadsFollowTheLevelTogether)
+{
+    WriteRunInfo("[TraceSet]\nTraceReload=1\nTraceLevel=1\n");
+    CPreltaTrace* trace = Start();
+    std::atomic<bool> running{true};
+    std::vector<std::thread> hosts;
+    for (int t = 0; t < 4; ++t) {
+        hosts.emplace_back([&, t] {
+            for (int i = 0; running; ++i) {
+                trace->Traceout(4, "T" + std::to_string(t), "host.cpp", i, "x");
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    WriteRunInfo("[TraceSet]\nTraceReload=1\nTraceLevel=4\n");
+    const Clock::time_point end = Clock::now() + kFollowLimit;
+    while (trace->GetTraceLevel() != 4 && Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(trace->GetTraceLevel(), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    running = false;
+    for (std::thread& host : hosts) host.join();
+    CPreltaTrace::destroy();
+
+    const std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
+    std::size_t info = 0;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(StartsWithTimestamp(line)) << line;
+        if (WithoutTimestamp(line).rfind("INFO ", 0) == 0) ++info;
+    }
+    EXPECT_GT(info, 0u);
 }
 
 // RunInfo.ini caught empty, without TraceLevel, or gone keeps the level (the
