@@ -44,14 +44,33 @@ bool AwaitFile(const char* name)
 }
 
 // A process of the product: waits for the word to go, so that all of them
-// start at once, then writes its records tagged with its process id.
-TEST(KeepRunsProcesses, DISABLED_WritesTaggedRecords)
+// start at once, then writes its records tagged with its process id, every
+// newFileEvery records (when not 0) in a new file of its start's sequence.
+void WriteTaggedRecords(int newFileEvery)
 {
     ASSERT_TRUE(AwaitFile(kGoFile));
     CPreltaTrace* trace = CPreltaTrace::instance("process");
+    const std::string firstPath = trace->GetOutFilePath();
     const std::string tag = "P" + std::to_string(ProcessId());
-    for (int record = 0; record < kRecordsPerProcess; ++record) TraceRecord(trace, tag, record);
+    for (int record = 0; record < kRecordsPerProcess; ++record) {
+        if (newFileEvery > 0 && record > 0 && record % newFileEvery == 0) {
+            trace->SetOutFilePath(firstPath);
+        }
+        TraceRecord(trace, tag, record);
+    }
     CPreltaTrace::destroy();
+}
+
+TEST(KeepRunsProcesses, DISABLED_WritesTaggedRecords)
+{
+    WriteTaggedRecords(0);
+}
+
+// Many new files at once from every process, so that they often pick the
+// same number at the same moment.
+TEST(KeepRunsProcesses, DISABLED_WritesTaggedRecordsInManyFiles)
+{
+    WriteTaggedRecords(50);
 }
 
 // A run that writes until it is killed, past a switch before it says so.
@@ -102,17 +121,24 @@ protected:
     }
 };
 
-// Two and then four processes started together, each past a switch: every
-// line whole, every file one process's, every record of every process there
-// once.
+// Two and then four processes started together, each past a switch, and
+// four that each start a new file every 50 records: every line whole, every
+// file one process's, every record of every process there once.
 TEST_F(KeepRunsProcessTest, ProcessesStartedTogetherEachWriteFilesOfTheirOwn)
 {
     WriteRunInfo(kKeepRuns);
-    for (int count : {2, 4}) {
+    const struct {
+        int count;
+        const char* process;
+    } cases[] = {
+        {2, "KeepRunsProcesses.DISABLED_WritesTaggedRecords"},
+        {4, "KeepRunsProcesses.DISABLED_WritesTaggedRecords"},
+        {4, "KeepRunsProcesses.DISABLED_WritesTaggedRecordsInManyFiles"},
+    };
+    for (const auto& [count, process] : cases) {
         std::vector<std::unique_ptr<TestProcess>> processes;
         for (int i = 0; i < count; ++i) {
-            processes.push_back(
-                std::make_unique<TestProcess>("KeepRunsProcesses.DISABLED_WritesTaggedRecords"));
+            processes.push_back(std::make_unique<TestProcess>(process));
             ASSERT_TRUE(processes.back()->IsStarted());
         }
         std::ofstream(kGoFile).close();
@@ -128,13 +154,15 @@ TEST_F(KeepRunsProcessTest, ProcessesStartedTogetherEachWriteFilesOfTheirOwn)
                 tags.insert(record.tag);
                 recordsOf[record.tag].push_back(record.number);
             }
-            EXPECT_LE(tags.size(), 1u) << name << " holds records of several processes";
+            EXPECT_LE(tags.size(), 1u)
+                << process << ": " << name << " holds records of several processes";
         }
-        EXPECT_EQ(recordsOf.size(), static_cast<std::size_t>(count)) << count << " processes";
+        EXPECT_EQ(recordsOf.size(), static_cast<std::size_t>(count)) << process;
         for (const auto& [tag, numbers] : recordsOf) {
             std::vector<int> expected(kRecordsPerProcess);
             for (int i = 0; i < kRecordsPerProcess; ++i) expected[static_cast<std::size_t>(i)] = i;
-            EXPECT_EQ(numbers, expected) << tag << ": records lost, doubled or out of order";
+            EXPECT_EQ(numbers, expected)
+                << process << " " << tag << ": records lost, doubled or out of order";
         }
         for (const auto& [name, bytes] : FilesInLog()) fs::remove(LogFolder() / name);
     }

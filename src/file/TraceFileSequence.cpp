@@ -93,10 +93,18 @@ std::vector<PresentFile> PresentFiles(const SequenceName& sequence)
 }
 
 // Creates the first name from candidate on that nothing has taken; candidate
-// then names the file made, or the one whose making failed.
+// then names the file made, or the one whose making failed. A name that is
+// its own successor is never taken twice: the file is silenced instead.
 void CreateFirstFree(std::string& candidate, CTraceFile& file)
 {
-    while (!file.OpenNew(candidate)) candidate = NextTraceFilePath(candidate);
+    while (!file.OpenNew(candidate)) {
+        std::string next = NextTraceFilePath(candidate);
+        if (next == candidate) {
+            file.Silence();
+            return;
+        }
+        candidate.swap(next);
+    }
 }
 
 }  // namespace
