@@ -108,12 +108,21 @@ bool ParseRecord(const std::string& line, Record& record)
                        "):  " + TextOf(record.tag, record.number);
 }
 
+// Orders trace_<hex>.txt names by their numbers: shorter names first.
+struct ByNumber {
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+};
+
 class KeepRunsProcessTest : public TraceTest
 {
 protected:
-    std::map<std::string, std::string> FilesInLog() const
+    // The files of the Log folder by name, in the order of their numbers.
+    std::map<std::string, std::string, ByNumber> FilesInLog() const
     {
-        std::map<std::string, std::string> files;
+        std::map<std::string, std::string, ByNumber> files;
         for (const auto& entry : fs::directory_iterator(LogFolder())) {
             files[entry.path().filename().string()] = ReadFileBytes(entry.path());
         }
@@ -178,7 +187,7 @@ TEST_F(KeepRunsProcessTest, KilledRunsRecordsSurviveTheRestart)
     ASSERT_TRUE(AwaitFile(kReadyFile));
     killed.Wait(0);  // ends it at once
 
-    const std::map<std::string, std::string> afterKill = FilesInLog();
+    const auto afterKill = FilesInLog();
     int next = 0;
     for (const auto& [name, bytes] : afterKill) {
         const std::vector<std::string> lines = ReadLines(LogFolder() / name);
@@ -198,7 +207,7 @@ TEST_F(KeepRunsProcessTest, KilledRunsRecordsSurviveTheRestart)
     TraceRecord(trace, "RESTART", 0);
     const std::string restartFile = fs::path(trace->GetOutFilePath()).filename().string();
     CPreltaTrace::destroy();
-    std::map<std::string, std::string> afterRestart = FilesInLog();
+    auto afterRestart = FilesInLog();
     EXPECT_EQ(afterRestart.count(restartFile), 1u);
     EXPECT_EQ(afterKill.count(restartFile), 0u) << "the restart wrote into a killed run's file";
     afterRestart.erase(restartFile);

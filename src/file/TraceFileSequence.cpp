@@ -130,17 +130,15 @@ void CTraceFileSequence::OpenNext(std::string& path, CTraceFile& file) const
         CreateFirstFree(opened, file);
         path.swap(opened);
         if (_maxFiles == 0 || !file.IsOpen()) return;
-        // The newest files are the new one and those below it; every file
-        // further down goes.
-        const std::string newName = path.substr(sequence.folder.size());
+        // The new file is above every file present: it and the next highest
+        // are the newest, and every file further down goes.
         std::size_t kept = 1;
         for (const PresentFile& older : present) {
-            if (older.name == newName) continue;
             if (kept < _maxFiles) {
                 ++kept;
-                continue;
+            } else {
+                _remove(sequence.folder + older.name);
             }
-            _remove(sequence.folder + older.name);
         }
     } catch (const std::bad_alloc&) {
         if (!file.IsOpen()) file.Silence();
