@@ -203,6 +203,16 @@ std::string ShipperName(const ::testing::TestParamInfo<const char*>& shipper)
 INSTANTIATE_TEST_SUITE_P(Shippers, KeptRunsShippingTest, ::testing::Values("rsyslog", "syslog-ng"),
                          ShipperName);
 
+// Whether rsyslog's RELP modules (Debian's rsyslog-relp) are installed.
+bool HasRelpModules()
+{
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/usr/lib", ignored)) {
+        if (fs::exists(entry.path() / "rsyslog" / "omrelp.so", ignored)) return true;
+    }
+    return fs::exists("/usr/lib/rsyslog/omrelp.so", ignored);
+}
+
 // Every record with its count, whichever file it is in.
 RecordCounts WithoutFiles(const RecordCounts& records)
 {
@@ -219,6 +229,10 @@ RecordCounts WithoutFiles(const RecordCounts& records)
 TEST_F(RsyslogRecipeTest, RelpForwardDeliversEveryRecordAcrossAStoppedCentralSide)
 {
     SKIP_WITHOUT_RSYSLOG();
+    if (!HasRelpModules()) {
+        if (RunningInCi()) FAIL() << "rsyslog-relp is missing (scripts/deps.sh test)";
+        GTEST_SKIP() << "rsyslog-relp is not installed (scripts/deps.sh test installs it)";
+    }
     const auto startCentral = [&] {
         _daemons->StartCentral(kRelpCentralConf, {{"/var/log/preltatrace-relp/",
                                                    _daemons->CentralFolder().string() + "/"},
