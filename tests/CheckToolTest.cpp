@@ -389,7 +389,7 @@ TEST_F(CheckToolTest, MistakesInRunInfoAreWarnedOf)
          {"trace_0.txt ; default\n"}},
         {"a comment after a level, and the level again",
          "RunInfo.ini",
-         "[TraceSet]\nTraceLevel=4\t# all four\nTraceLevel=four\n",
+         "[TraceSet]\nTraceLevel=4\t# all four\nTraceLevel=2 # only the first is read\n",
          kWrites,
          {"line 2: TraceLevel \"4\t# all four\": a value has no comments, so \"#\" and what "
           "follows are part of it: it reads as level 4"},
