@@ -83,10 +83,11 @@ int RunOption(int argc, char** argv)
     return WrongCall(std::string("unknown option ") + argv[1] + " (see --help)");
 }
 
-// Why the host's path given cannot be checked; empty when it can.
-std::string HostPathMistake(const char* argument)
+// Why the host's path given as argument number index cannot be checked;
+// empty when it can.
+std::string HostPathMistake(int index, const char* argument)
 {
-    switch (platform::ArgumentPathKind(1)) {
+    switch (platform::ArgumentPathKind(index)) {
         case platform::PathKind::kFile:
             return std::string();
         case platform::PathKind::kNothing:
@@ -103,7 +104,7 @@ std::string HostPathMistake(const char* argument)
 
 int CheckHost(const char* argument)
 {
-    const std::string mistake = HostPathMistake(argument);
+    const std::string mistake = HostPathMistake(1, argument);
     if (!mistake.empty()) return WrongCall(mistake);
     std::string folder;
     if (!platform::ArgumentExecutableFolder(1, folder)) {
