@@ -86,12 +86,13 @@ std::string KeyText(const StartupSettings& settings, const RunInfoScan& scan, co
            " (default: " + DefaultReason(settings, scan, key) + ")";
 }
 
-// The folder RunInfo.ini is looked for in.
-std::string RunInfoFolder(const StartupSettings& settings)
+// The names beside RunInfo.ini's path that differ from it only in case;
+// none when the executable's folder is unknown.
+std::vector<std::string> RunInfoInOtherCase(const StartupSettings& settings)
 {
     const std::size_t separator = settings.runInfoPath.rfind(platform::kPreferredSeparator);
-    return separator == std::string::npos ? std::string()
-                                          : settings.runInfoPath.substr(0, separator);
+    if (separator == std::string::npos) return std::vector<std::string>();
+    return platform::NamesDifferingInCase(settings.runInfoPath.substr(0, separator), "RunInfo.ini");
 }
 
 std::string RunInfoText(const StartupSettings& settings)
@@ -103,8 +104,7 @@ std::string RunInfoText(const StartupSettings& settings)
         const char* const key = prelta::kSettingKeys[i].name;
         text += "  [TraceSet] " + std::string(key) + ": " + KeyText(settings, scan, key) + "\n";
     }
-    for (const std::string& name :
-         platform::NamesDifferingInCase(RunInfoFolder(settings), "RunInfo.ini")) {
+    for (const std::string& name : RunInfoInOtherCase(settings)) {
         text += "  warning: " + platform::DisplayText(name) +
                 " in that folder is not read: the name must be RunInfo.ini, in that case\n";
     }
