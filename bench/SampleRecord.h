@@ -32,5 +32,7 @@ constexpr char kHostBytesSettings[] = "";
 constexpr char kUtf8Settings[] = "TraceEncoding=UTF-8\n";
 // The level followed from RunInfo.ini while the host runs.
 constexpr char kReloadSettings[] = "TraceReload=1\n";
+// No file emptied, the folder kept to a few files of the sequence.
+constexpr char kKeepRunsSettings[] = "TraceKeepRuns=1\nTraceMaxFiles=8\n";
 
 }  // namespace bench

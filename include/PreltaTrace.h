@@ -13,6 +13,7 @@ class CLevelReload;
 class CRecordLine;
 class CTraceFile;
 class CTraceFileBound;
+class CTraceFileSequence;
 struct RecordFields;
 struct StartupSettings;
 }  // namespace prelta
@@ -91,6 +92,9 @@ private:
     // start-up and kept to the end, so that dropped records read it without
     // the lock.
     std::unique_ptr<prelta::CLevelReload> _reload;
+    // With TraceKeepRuns, makes each file the object opens a new one of the
+    // sequence, and keeps the sequence within TraceMaxFiles; null without.
+    std::unique_ptr<prelta::CTraceFileSequence> _fileSequence;
 
     static std::atomic<CPreltaTrace*> _instance;
 

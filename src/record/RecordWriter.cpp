@@ -73,6 +73,9 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 //     MultiByteToWideChar and WideCharToMultiByte on Windows;
 //   - with TraceMaxFiles, as a file opens, DeleteFileA (DeleteFileW for a
 //     long path) or unlink(2) of the run's older files;
+//   - with TraceKeepRuns, at a switch, the listing of the trace file's folder
+//     (FindFirstFileExW, FindNextFileW, FindClose and WideCharToMultiByte, or
+//     opendir(3) and readdir(3)) and CreateFileW or open(2) of new names;
 //   - with TraceReload, once a second, GetFileAttributesExA or stat(2) of
 //     RunInfo.ini, after a change GetPrivateProfileStringA or its read, and
 //     for a silent file its open.

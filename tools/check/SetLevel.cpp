@@ -174,16 +174,17 @@ std::string FollowingText(const LevelSetting& setting)
 
 }  // namespace
 
-int SetLevelCommand(int argc, char** argv)
+int SetLevelCommand(char** arguments)
 {
     int level = 0;
-    if (argc != 4 || !ParseLevel(argv[2], level)) {
-        std::fputs("usage: preltatrace-check --set-level N PATH_OF_THE_HOST_EXECUTABLE\n", stderr);
+    if (!ParseLevel(arguments[0], level)) {
+        std::fprintf(stderr, "preltatrace-check: --set-level takes a decimal level, not %s\n",
+                     arguments[0]);
         return kCannotDo;
     }
     std::string folder;
     if (!prelta::platform::ArgumentExecutableFolder(3, folder)) {
-        std::fprintf(stderr, "preltatrace-check: the folder of %s is not there\n", argv[3]);
+        std::fprintf(stderr, "preltatrace-check: the folder of %s is not there\n", arguments[1]);
         return kCannotDo;
     }
     const std::string path = prelta::ReadStartupSettings(folder).runInfoPath;

@@ -22,7 +22,7 @@ struct LevelSetting {
 };
 LevelSetting SetTraceLevelInText(std::string_view text, int level);
 
-// The command: the arguments after the program's name are "--set-level", N
-// and the host's executable, at argv[1] to argv[3]. Exits 0 when the file now
-// holds the level, 2 on a wrong call or a file it could not read or write.
-int SetLevelCommand(int argc, char** argv);
+// The command's arguments: N and the host's executable, which are the
+// command line's arguments 2 and 3. Exits 0 when the file now holds the
+// level, 2 on a wrong call or a file it could not read or write.
+int SetLevelCommand(char** arguments);
