@@ -73,6 +73,7 @@ private:
     void FollowRunInfo(std::time_t now);
     void CountDropWhileSilent(int level, std::time_t now);
     void ReopenSilentFile(std::time_t now);
+    void WriteReopenedRecord();
 
     // Atomic so that a record the filter drops is decided without the lock.
     std::atomic<int> _traceLevel;

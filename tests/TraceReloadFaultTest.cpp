@@ -23,17 +23,23 @@ bool LimitFileSize(rlim_t size)
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
-// The limit at a line's end (the next write writes nothing), and part-way
-// through the next record (its first part stays, on a line of its own).
+// The limit at a line's end (the next write writes nothing), part-way through
+// the next record (its first part stays, on a line of its own), and with
+// TraceKeepRuns, which goes on in the next file of the sequence instead.
 TEST_F(TraceReloadFaultTest, FileWhoseWritesFailIsReopenedOnceTheyWork)
 {
     const struct {
         const char* name;
         unsigned partBytes;
-    } kCases[] = {{"at a line's end", 0}, {"part-way through a record", 30}};
+        const char* keepRuns;
+    } kCases[] = {{"at a line's end", 0, ""},
+                  {"part-way through a record", 30, ""},
+                  {"with TraceKeepRuns", 0, "TraceKeepRuns=1\n"}};
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        WriteRunInfo("[TraceSet]\nTraceReload=1\nTraceLevel=3\n");
+        fs::remove_all(LogFolder());
+        fs::create_directories(LogFolder());
+        WriteRunInfo(std::string("[TraceSet]\nTraceReload=1\nTraceLevel=3\n") + c.keepRuns);
         const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails instead
         CPreltaTrace* trace = Start();
         TraceNumbered(trace, 0, 3);
@@ -45,7 +51,7 @@ TEST_F(TraceReloadFaultTest, FileWhoseWritesFailIsReopenedOnceTheyWork)
         int next = 7;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (fs::file_size(LogPath("trace_0.txt")) == size &&
-               std::chrono::steady_clock::now() < end) {
+               !fs::exists(LogPath("trace_1.txt")) && std::chrono::steady_clock::now() < end) {
             TraceNumbered(trace, next++, 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -53,6 +59,10 @@ TEST_F(TraceReloadFaultTest, FileWhoseWritesFailIsReopenedOnceTheyWork)
         std::signal(SIGXFSZ, previousHandler);
 
         std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
+        if (*c.keepRuns != '\0') {
+            EXPECT_EQ(lines.size(), 3u) << "the file of the failed write was written again";
+            for (const std::string& line : ReadLines(LogPath("trace_1.txt"))) lines.push_back(line);
+        }
         if (c.partBytes > 0 && lines.size() > 3) {
             EXPECT_EQ(lines[3].size(), c.partBytes) << "the part shares its line";
             lines.erase(lines.begin() + 3);

@@ -89,23 +89,35 @@ void CPreltaTrace::CountDropWhileSilent(int level, std::time_t now)
     }
 }
 
-// The file is opened for appending, so that what it holds stays, and its
-// first record, written as any record is, on a line of its own, says what
-// was dropped meanwhile.
+// The file is opened for appending, so that what it holds stays (with
+// TraceKeepRuns the next free file of the sequence is made, as at a switch),
+// and its first record, written as any record is, on a line of its own, says
+// what was dropped meanwhile.
 // An object that start-up could not finish has no _reload: its silence is
 // never tried again.
 void CPreltaTrace::ReopenSilentFile(std::time_t now)
 {
     _reload->NoteSilence(now);
     if (_outFile == nullptr) return;
-    const bool partLine = prelta::platform::EndsPartWayThroughALine(_outFilePath);
     _outFile->Recover();
+    if (_fileSequence != nullptr) {
+        OpenFileAndTrunc();  // the next free file of the sequence, as a switch opens
+        if (!_outFile->IsOpen()) return;
+        WriteReopenedRecord();
+        return;
+    }
+    const bool partLine = prelta::platform::EndsPartWayThroughALine(_outFilePath);
     _outFile->OpenToAppend(_outFilePath);
     if (!_outFile->IsOpen()) return;
     // The part of a record that a failed write left ends its line first.
     if (partLine)
         _outFile->Write(prelta::platform::kLineEnd.data(), prelta::platform::kLineEnd.size());
     if (_fileBound != nullptr) _fileBound->FileStarted(_outFilePath);
+    WriteReopenedRecord();
+}
+
+void CPreltaTrace::WriteReopenedRecord()
+{
     const prelta::CLevelReload::SilentDrops drops = _reload->TakeSilentDrops();
     prelta::RunsWithoutThrowing([&] {
         const std::string tag = "TRACE";
