@@ -4,7 +4,8 @@
 #   build    the compiler and build tools (the demo host needs only these)
 #   test     GoogleTest, Google Benchmark and spdlog, clang with its runtime (sanitizers
 #            and libFuzzer) for the fuzz targets, valgrind, python3 for the ctypes client,
-#            lintian and dpkg-dev for the Debian packages
+#            lintian and dpkg-dev for the Debian packages, Mono's C# compiler and runtime for
+#            the C# example host
 #   bench    python3 for the benchmark table (with the test group's libraries)
 #   windows  the MinGW-w64 cross compilers and Wine (wine64 runs the 64-bit programs, wine32
 #            of the i386 architecture the 32-bit ones); clang-cl, lld-link and llvm-dlltool
@@ -18,7 +19,8 @@ want_i386=0
 while [ $# -gt 0 ]; do
   case "$1" in
     build) packages+=(g++ cmake ninja-build) ;;
-    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3 lnav rsyslog lintian dpkg-dev); want_clang_runtime=1 ;;
+    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3 lnav rsyslog lintian dpkg-dev
+                mono-mcs mono-runtime); want_clang_runtime=1 ;;
     bench) packages+=(python3) ;;
     windows)
       packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 clang

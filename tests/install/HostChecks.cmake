@@ -24,7 +24,9 @@ endfunction()
 set(c_functions
   prelta_instance prelta_destroy prelta_traceout prelta_traceout_n
   prelta_get_trace_level prelta_set_trace_level
-  prelta_get_out_file_path prelta_set_out_file_path)
+  prelta_get_out_file_path prelta_set_out_file_path
+  prelta_traceout_utf16 prelta_traceout_utf16_n prelta_traceout_utf8 prelta_traceout_utf8_n
+  prelta_get_out_file_path_utf16 prelta_set_out_file_path_utf16)
 list(SORT c_functions)
 function(expect_exports)
   set(c_exports)
