@@ -19,14 +19,16 @@ C16String C16(std::u16string_view text)
 }
 
 // "Łódź 東京 Ω ✓ 𝄞" (the last one outside the BMP), in UTF-16 and UTF-8, and
-// as code page 1252 spells it: "ó" has a letter there, the rest "?".
+// as code page 1252 spells it: "ó" has a letter there, the rest "?", two for
+// the character outside the BMP (one for each of its UTF-16 units, as
+// WideCharToMultiByte gives them).
 const std::u16string kSample = u"\u0141\u00F3d\u017A \u6771\u4EAC \u03A9 \u2713 \U0001D11E";
 const std::string kSampleUtf8 =
     "\xC5\x81\xC3\xB3"
     "d\xC5\xBA \xE6\x9D\xB1\xE4\xBA\xAC \xCE\xA9 \xE2\x9C\x93 \xF0\x9D\x84\x9E";
 const std::string kSample1252 =
     "?\xF3"
-    "d? ?? ? ? ?";
+    "d? ?? ? ? ??";
 const std::string kFffd = "\xEF\xBF\xBD";
 
 // What the file's text is without TraceEncoding: the ANSI code page on
@@ -88,7 +90,8 @@ const Entry kEntries[] = {
      [](int level, std::u16string_view tag, std::u16string_view file, int line,
         std::u16string_view text) {
          // Units past each length are not read.
-         const C16String t = C16(tag) + u'X', f = C16(file) + u'X', x = C16(text) + u'X';
+         const prelta_char16 past = u'X';
+         const C16String t = C16(tag) + past, f = C16(file) + past, x = C16(text) + past;
          prelta_traceout_utf16_n(level, t.data(), tag.size(), f.data(), file.size(), line, x.data(),
                                  text.size());
      }},
