@@ -150,8 +150,17 @@ protected:
         for (std::size_t end = 0; (end = bytes.find(LineEnd(), end)) != std::string::npos;) {
             bytes.replace(end++, LineEnd().size(), "\n");
         }
+        // The stamps of later lines become "[stamp] ".
+        for (std::size_t start = 0; (start = bytes.find("\n", start)) != std::string::npos;) {
+            ++start;
+            if (StartsWithTimestamp(bytes.substr(start))) {
+                bytes.replace(start, kTimestampLength + 1, WithStamp(""));
+            }
+        }
         return bytes.substr(kTimestampLength + 1);
     }
+
+    static std::string WithStamp(const std::string& rest) { return "[stamp] " + rest; }
 };
 
 // Each row: the tag, source file and text, and what the record's line holds
@@ -258,21 +267,20 @@ TEST_F(UnicodeEntryTest, IllFormedTextBecomesReplacements)
 TEST_F(UnicodeEntryTest, NarrowRecordsBesideUtf16OnesKeepTheirBytes)
 {
     const bool cp1252 = FileTextIs1252();
-    const std::string written = Written("", [] {
-        prelta_traceout(1, "T", "f", 1,
-                        "Gr\xF6\xDF"
-                        "e");
+    const std::string groesse1252 =
+        "Gr\xF6\xDF"
+        "e";
+    const std::string written = Written("", [&] {
+        prelta_traceout(1, "T", "f", 1, groesse1252.c_str());
         prelta_traceout_utf16(1, C16(u"T").c_str(), C16(u"f").c_str(), 2, C16(kSample).c_str());
-        prelta_traceout(1, "T", "f", 3, kSampleUtf8.c_str());
+        prelta_traceout(1, "T", "f", 3, groesse1252.c_str());
+        prelta_traceout(1, "T", "f", 4, kSampleUtf8.c_str());
     });
     const std::string second = cp1252 ? kSample1252 : kSampleUtf8;
-    EXPECT_NE(written.find("CRIT T f(line 1):  Gr\xF6\xDF"
-                           "e\n"),
-              std::string::npos)
-        << written;
-    EXPECT_NE(written.find("CRIT T f(line 2):  " + second + "\n"), std::string::npos) << written;
-    EXPECT_NE(written.find("CRIT T f(line 3):  " + kSampleUtf8 + "\n"), std::string::npos)
-        << written;
+    EXPECT_EQ(written, "CRIT T f(line 1):  " + groesse1252 + "\n" +
+                           WithStamp("CRIT T f(line 2):  ") + second + "\n" +
+                           WithStamp("CRIT T f(line 3):  ") + groesse1252 + "\n" +
+                           WithStamp("CRIT T f(line 4):  ") + kSampleUtf8 + "\n");
 }
 
 // The level filter drops what it drops for every entry, and level 0 is never
