@@ -51,8 +51,16 @@ std::string_view CFileText::Made(std::size_t slot, std::string_view piece)
     return NarrowOf(slot, _wide);
 }
 
+// Put at once where the free room holds the longest UTF-8 the piece can
+// take; counted first where it may not.
 std::string_view CFileText::Utf8Of(std::size_t slot, Utf16View piece)
 {
+    if (kUtf8BytesPerUtf16Unit * piece.size() <= kSize - _used) {
+        char* const out = _buffer + _used;
+        const auto size = static_cast<std::size_t>(PutUtf8OfUtf16(piece, out) - out);
+        _used += size;
+        return std::string_view(out, size);
+    }
     const std::size_t size = Utf8LengthOfUtf16(piece);
     char* const out = Room(slot, size);
     PutUtf8OfUtf16(piece, out);

@@ -37,6 +37,27 @@ char* PutUtf8(char32_t codePoint, char* out)
     return out;
 }
 
+// ASCII, which most pieces are all of, four units at a time: where the run
+// of four-unit blocks from i ends.
+std::size_t PutAsciiRun(Utf16View text, std::size_t i, char*& out)
+{
+    const std::size_t size = text.size();
+    while (i + 4 <= size) {
+        const auto a = static_cast<char16_t>(text[i]);
+        const auto b = static_cast<char16_t>(text[i + 1]);
+        const auto c = static_cast<char16_t>(text[i + 2]);
+        const auto d = static_cast<char16_t>(text[i + 3]);
+        if (((a | b | c | d) & 0xFF80) != 0) break;
+        out[0] = static_cast<char>(a);
+        out[1] = static_cast<char>(b);
+        out[2] = static_cast<char>(c);
+        out[3] = static_cast<char>(d);
+        out += 4;
+        i += 4;
+    }
+    return i;
+}
+
 }  // namespace
 
 std::size_t Utf8LengthOfUtf16(Utf16View text)
@@ -63,16 +84,16 @@ std::size_t Utf8LengthOfUtf16(Utf16View text)
 char* PutUtf8OfUtf16(Utf16View text, char* out)
 {
     const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char32_t unit = static_cast<char16_t>(text[i]);
+    std::size_t i = 0;
+    while ((i = PutAsciiRun(text, i, out)) < size) {
+        const char32_t unit = static_cast<char16_t>(text[i++]);
         if (unit < 0x80) {
             *out++ = static_cast<char>(unit);
             continue;
         }
         char32_t codePoint = unit;
-        if (IsLeadSurrogate(unit) && i + 1 < size &&
-            IsTrailSurrogate(static_cast<char16_t>(text[i + 1]))) {
-            const char32_t trail = static_cast<char16_t>(text[++i]);
+        if (IsLeadSurrogate(unit) && i < size && IsTrailSurrogate(static_cast<char16_t>(text[i]))) {
+            const char32_t trail = static_cast<char16_t>(text[i++]);
             codePoint = 0x10000 + ((unit - 0xD800) << 10) + (trail - 0xDC00);
         } else if (IsLeadSurrogate(unit) || IsTrailSurrogate(unit)) {
             codePoint = kReplacement;
