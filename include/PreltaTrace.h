@@ -3,6 +3,9 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#if __cplusplus >= 201703L
+#  include <string_view>
+#endif
 
 #include "PreltaTraceExport.h"
 #include "TraceMutex.h"
@@ -41,6 +44,41 @@ public:
     std::string GetOutFilePath();
     void SetOutFilePath(const std::string& path);
 
+#if __cplusplus >= 201703L
+    // The same for text in UTF-16, and for text declared UTF-8, which is never
+    // read through the ANSI code page. Every piece of the line is written in
+    // one encoding: UTF-8 with TraceEncoding=UTF-8 (and on Linux), otherwise
+    // on Windows the ANSI code page, with "?" for each character it cannot
+    // spell. Ill-formed text becomes U+FFFD in UTF-8.
+    void Traceout(int level, std::u16string_view tag, std::u16string_view sourceFile, int line,
+                  std::u16string_view text);
+    void TraceoutUtf8(int level, std::string_view tag, std::string_view sourceFile, int line,
+                      std::string_view text);
+    // The trace file's path in UTF-16, and a new one named in UTF-16, which
+    // on Windows may hold characters the ANSI code page cannot spell; the
+    // narrow GetOutFilePath then gives those as "?".
+    std::u16string GetOutFilePathUtf16();
+    void SetOutFilePath(std::u16string_view path);
+
+#  if defined(_WIN32)
+    // wchar_t is UTF-16 on Windows.
+    void Traceout(int level, std::wstring_view tag, std::wstring_view sourceFile, int line,
+                  std::wstring_view text)
+    {
+        Traceout(level, AsUtf16(tag), AsUtf16(sourceFile), line, AsUtf16(text));
+    }
+    std::wstring GetOutFilePathW()
+    {
+        const std::u16string path = GetOutFilePathUtf16();
+        return std::wstring(path.begin(), path.end());
+    }
+    void SetOutFilePath(std::wstring_view path)
+    {
+        SetOutFilePath(AsUtf16(path));
+    }
+#  endif
+#endif
+
     CPreltaTrace(const CPreltaTrace&) = delete;
     CPreltaTrace& operator=(const CPreltaTrace&) = delete;
 
@@ -61,6 +99,16 @@ private:
     int GetFileSize(const std::string& path);
 
     void WriteRecord(const prelta::RecordFields& record);
+    // Whether the level filter drops a record of level without the lock: it
+    // does not pass, and no file switch is due.
+    bool DropsUnlocked(int level) const;
+
+#if __cplusplus >= 201703L && defined(_WIN32)
+    static std::u16string_view AsUtf16(std::wstring_view text)
+    {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size());
+    }
+#endif
 
     // Atomic so that a record the filter drops is decided without the lock.
     std::atomic<int> _traceLevel;

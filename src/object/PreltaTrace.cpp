@@ -124,7 +124,7 @@ std::string CPreltaTrace::GetOutFilePath()
 {
     CTraceLock lock(_fileLock);
     if (!lock.Holds()) return std::string();
-    return _outFilePath;
+    return prelta::platform::NarrowOfPath(_outFilePath);
 }
 
 // The new path is copied first, the one step that can fail: then the object

@@ -27,13 +27,16 @@ bool UsesUtf8(const std::unique_ptr<prelta::CRecordLine>& recordLine)
 void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string& sourceFile,
                             int line, const std::string& text)
 {
-    // A record the filter drops needs the lock only when a switch is due, so
-    // dropped records neither wait for nor slow down the writers.
-    if (!Passes(level, _traceLevel) &&
-        _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) {
-        return;
-    }
+    if (DropsUnlocked(level)) return;
     WriteRecord({level, tag, sourceFile, line, text});
+}
+
+// A record the filter drops needs the lock only when a switch is due, so
+// dropped records neither wait for nor slow down the writers.
+bool CPreltaTrace::DropsUnlocked(int level) const
+{
+    return !Passes(level, _traceLevel) &&
+           _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT;
 }
 
 // The record path proper: lock, switch check, filter, stamp, write, count.

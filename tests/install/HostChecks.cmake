@@ -24,7 +24,9 @@ endfunction()
 set(c_functions
   prelta_instance prelta_destroy prelta_traceout prelta_traceout_n
   prelta_get_trace_level prelta_set_trace_level
-  prelta_get_out_file_path prelta_set_out_file_path)
+  prelta_get_out_file_path prelta_set_out_file_path
+  prelta_traceout_utf16 prelta_traceout_utf16_n prelta_traceout_utf8 prelta_traceout_utf8_n
+  prelta_get_out_file_path_utf16 prelta_set_out_file_path_utf16)
 list(SORT c_functions)
 function(expect_exports)
   set(c_exports)
@@ -154,23 +156,41 @@ function(build_and_run_msvc_abi_host)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "msvc_host.exe failed (${result}):\n${output}")
   endif()
-  # Two lines with CR LF, the second's text holding a NUL byte; matched in
-  # hex, two digits a byte, after a timestamp of 21 bytes each.
-  # (CMake's regular expressions have no counted repeats.)
+  # Four lines with CR LF, the second's text holding a NUL byte, the last two
+  # "Łódź 𝄞" in code page 1252 (from UTF-16 and from UTF-8); then one line in
+  # the file named in UTF-16. Matched in hex, two digits a byte, after a
+  # timestamp of 21 bytes each. (CMake's regular expressions have no counted
+  # repeats.)
   string(REPEAT "[0-9a-f][0-9a-f]" 19 timestamp_inside)
   set(timestamp "5b${timestamp_inside}5d")
   hex_of(" WARN MSVC msvc_host.c(line " warn_start)
   hex_of("):  from a host of the MSVC ABI\r\n" warn_end)
   hex_of(" CRIT MSVC host.c(line 7):  a" crit_start)
   hex_of("b\r\n" crit_end)
+  hex_of(" ERRO MSVC host16.c(line 8):  ?" utf16_start)
+  hex_of(" ERRO MSVC host8.c(line 9):  ?" utf8_start)
+  hex_of("d? ??\r\n" lodz_end)
+  set(lodz_1252 "f3${lodz_end}")
   set(expected
-      "^${timestamp}${warn_start}(3[0-9])+${warn_end}${timestamp}${crit_start}00${crit_end}$")
+      "^${timestamp}${warn_start}(3[0-9])+${warn_end}${timestamp}${crit_start}00${crit_end}"
+      "${timestamp}${utf16_start}${lodz_1252}${timestamp}${utf8_start}${lodz_1252}$")
+  string(CONCAT expected ${expected})
   file(READ ${build}/msvc_host_trace.txt written HEX)
   if(NOT written MATCHES "${expected}")
     file(READ ${build}/msvc_host_trace.txt text)
     message(FATAL_ERROR "msvc_host_trace.txt holds:\n${text}")
   endif()
-  message(STATUS "MSVC-ABI host: 2 lines as expected in ${build}/msvc_host_trace.txt")
+  set(wide_named "${build}/msvc_host_Łódź.txt")
+  hex_of(" ERRO MSVC host16.c(line 10):  ?\r\n" wide_line)
+  if(NOT EXISTS ${wide_named})
+    message(FATAL_ERROR "no file ${wide_named}")
+  endif()
+  file(READ ${wide_named} written HEX)
+  if(NOT written MATCHES "^${timestamp}${wide_line}$")
+    file(READ ${wide_named} text)
+    message(FATAL_ERROR "${wide_named} holds:\n${text}")
+  endif()
+  message(STATUS "MSVC-ABI host: the lines as expected in ${build}/msvc_host_trace.txt and ${wide_named}")
 endfunction()
 
 # The installed preltatrace-check, run on a host that has just written its
