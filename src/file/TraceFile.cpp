@@ -22,7 +22,7 @@ void CTraceFile::Open(const std::string& path, platform::FileMode mode)
 {
     if (_state != State::kClosed) return;
     const platform::OutputFile opened = platform::OpenFile(path, mode);
-    Become(opened.handle != -1 ? State::kOpen : State::kSilent, opened);
+    Become(opened.IsOpen() ? State::kOpen : State::kSilent, opened);
 }
 
 void CTraceFile::Close()

@@ -1,4 +1,4 @@
-// The record path: every Traceout call, and the file switch it makes.
+// CPreltaTrace's record path: every Traceout call, and the file switch it makes.
 #include "PreltaTrace.h"
 #include "file/TraceFile.h"
 #include "file/TraceFileName.h"

@@ -1,117 +1,95 @@
-// The session's lock around the trace files' writes on Windows.
+// The per-file lock around the trace files' writes on Windows.
 #include "platform/win32/AppendLockWin32.h"
 
 #include <windows.h>
 
-namespace prelta::platform {
+#include <cstdint>
 
-const wchar_t kAppendLockName[] = L"Local\\PreltaTrace.AppendLock";
+#include "platform/win32/WidePathWin32.h"
+
+namespace prelta::platform {
 
 namespace {
 
-using Word = std::atomic<std::uint64_t>;
-static_assert(Word::is_always_lock_free, "the word is shared between processes");
+const wchar_t kNamePrefix[] = L"Local\\PreltaTrace.AppendLock.";
 
-constexpr ULONGLONG kTakeOverAfterMilliseconds = 1000;
-constexpr int kSpinsBeforeYielding = 100;
-
-// The word: the holder's process id in the high half, 0 when free; in the
-// low half the number of takes, so that a waiter tells one long hold from
-// many short ones by the same process.
-std::uint64_t HeldBy(DWORD process, std::uint64_t previous)
+// 64-bit FNV-1a over the UTF-16 units: a name of fixed length whatever the
+// path's, as kernel object names may not hold a backslash.
+std::uint64_t PathHash(const std::wstring& path)
 {
-    return (std::uint64_t{process} << 32) | static_cast<std::uint32_t>(previous + 1);
-}
-
-bool IsFree(std::uint64_t word)
-{
-    return (word >> 32) == 0;
-}
-
-std::uint64_t Freed(std::uint64_t word)
-{
-    return static_cast<std::uint32_t>(word);
-}
-
-// The session's shared word, zero (free) when the system makes it. Mapped at
-// the first trace file's open and kept until the library is unloaded.
-class SharedWord
-{
-public:
-    SharedWord()
-        : _mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      sizeof(Word), kAppendLockName)),
-          _view(_mapping != nullptr ? MapViewOfFile(_mapping, FILE_MAP_WRITE, 0, 0, sizeof(Word))
-                                    : nullptr)
-    {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const wchar_t unit : path) {
+        hash ^= static_cast<std::uint16_t>(unit);
+        hash *= 1099511628211ULL;
     }
-    ~SharedWord()
-    {
-        if (_view != nullptr) UnmapViewOfFile(_view);
-        if (_mapping != nullptr) CloseHandle(_mapping);
-    }
-    SharedWord(const SharedWord&) = delete;
-    SharedWord& operator=(const SharedWord&) = delete;
-
-    Word* Get() const { return static_cast<Word*>(_view); }
-
-private:
-    HANDLE _mapping;
-    void* _view;
-};
-
-Word* SessionWord()
-{
-    static const SharedWord word;
-    return word.Get();
+    return hash;
 }
 
-void Pause(int attempt)
+// The path in upper case as the file system compares names: without regard
+// to case, by the invariant table.
+std::wstring UpperCase(const std::wstring& path)
 {
-    if (attempt < kSpinsBeforeYielding) {
-        YieldProcessor();
-    } else {
-        SwitchToThread();
+    std::wstring upper(path);
+    const int size = static_cast<int>(path.size());
+    if (size > 0 && LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.c_str(), size, &upper[0],
+                                 size) != size) {
+        upper = path;
     }
+    return upper;
+}
+
+HANDLE AsHandle(std::intptr_t lock)
+{
+    return reinterpret_cast<HANDLE>(lock);
+}
+
+// Whether a wait's result gives this thread the mutex: signalled, or
+// abandoned by a holder that died.
+bool Acquired(DWORD result)
+{
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
 
 }  // namespace
 
-CAppendLock::CAppendLock() : _word(SessionWord())
+std::wstring AppendLockName(const std::wstring& fullPath)
 {
-    if (_word == nullptr) return;
-    const DWORD self = GetCurrentProcessId();
-    std::uint64_t seen = _word->load(std::memory_order_relaxed);
-    ULONGLONG seenSince = 0;  // when the current holder was first seen holding
-    for (int attempt = 0;; ++attempt) {
-        const bool overdue =
-            seenSince != 0 && GetTickCount64() - seenSince > kTakeOverAfterMilliseconds;
-        if (IsFree(seen) || overdue) {
-            const std::uint64_t mine = HeldBy(self, seen);
-            if (_word->compare_exchange_weak(seen, mine, std::memory_order_acquire,
-                                             std::memory_order_relaxed)) {
-                _held = mine;
-                return;
-            }
-            seenSince = 0;
-            continue;
-        }
-        Pause(attempt);
-        const std::uint64_t now = _word->load(std::memory_order_relaxed);
-        if (now != seen || seenSince == 0) {
-            seen = now;
-            seenSince = attempt >= kSpinsBeforeYielding ? GetTickCount64() : 0;
-        }
-    }
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    std::uint64_t hash = PathHash(UpperCase(fullPath));
+    std::wstring name(kNamePrefix);
+    wchar_t digits[16];
+    for (int i = 15; i >= 0; --i, hash >>= 4) digits[i] = kHex[hash & 0xF];
+    name.append(digits, 16);
+    return name;
 }
 
-// A lock taken over meanwhile stays with its new holder.
+std::intptr_t OpenAppendLock(const std::wstring& path)
+{
+    std::wstring full = FullPath(path);
+    if (full.empty()) full = path;
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, AppendLockName(full).c_str());
+    return reinterpret_cast<std::intptr_t>(mutex);
+}
+
+void CloseAppendLock(std::intptr_t lock)
+{
+    if (lock != 0) CloseHandle(AsHandle(lock));
+}
+
+CAppendLock::CAppendLock(std::intptr_t lock)
+    : _lock(lock),
+      _held(lock != 0 && Acquired(WaitForSingleObject(AsHandle(lock), kLongestAppendWait)))
+{
+}
+
+CAppendLock::CAppendLock(std::intptr_t lock, TryOnce)
+    : _lock(lock), _held(lock != 0 && Acquired(WaitForSingleObject(AsHandle(lock), 0)))
+{
+}
+
 CAppendLock::~CAppendLock()
 {
-    if (_held == 0) return;
-    std::uint64_t expected = _held;
-    _word->compare_exchange_strong(expected, Freed(_held), std::memory_order_release,
-                                   std::memory_order_relaxed);
+    if (_held) ReleaseMutex(AsHandle(_lock));
 }
 
 }  // namespace prelta::platform
