@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -195,36 +196,99 @@ TEST_F(AppendLockWin32, HolderKilledInsideAWriteDelaysTheNextRecordByMillisecond
     EXPECT_EQ(Content(path), "x\r\n");
 }
 
-// Two writers wait at a lock whose holder dies: one gets it, the other still
-// waits for that one, never both at once.
-TEST_F(AppendLockWin32, TwoWaitersAtADeadHoldersLockTakeTurns)
+// Two writers wait at a lock whose holder is gone (its process terminated) or
+// stuck (a thread that never lets go, as a stopped process does): one takes
+// it over, the other then waits for that one, never both at once.
+TEST_F(AppendLockWin32, TwoWaitersAtAGoneOrStuckHoldersLockTakeTurns)
 {
-    const std::string path = PathOf("shared.txt");
-    CHolderProcess holder(path);
-    ASSERT_TRUE(holder.Holds());
-    std::atomic<int> inside{0};
-    std::atomic<int> mostInside{0};
-    std::atomic<int> holds{0};
-    auto waiter = [&] {
+    for (const bool stuck : {false, true}) {
+        SCOPED_TRACE(stuck ? "stuck holder" : "terminated holder");
+        const std::string path = PathOf(stuck ? "stuck.txt" : "gone.txt");
+        std::promise<void> stuckHeld;
+        std::promise<void> unstick;
+        std::thread stuckHolder;
+        std::unique_ptr<CHolderProcess> holder;
+        if (stuck) {
+            stuckHolder = std::thread([&] {
+                const std::intptr_t appendLock = OpenAppendLock(Wide(path));
+                {
+                    const CAppendLock lock(appendLock);
+                    stuckHeld.set_value();
+                    unstick.get_future().wait();
+                }
+                CloseAppendLock(appendLock);
+            });
+            stuckHeld.get_future().wait();
+        } else {
+            holder = std::make_unique<CHolderProcess>(path);
+            ASSERT_TRUE(holder->Holds());
+        }
+        std::atomic<int> inside{0};
+        std::atomic<int> mostInside{0};
+        std::atomic<int> holds{0};
+        auto waiter = [&] {
+            const std::intptr_t appendLock = OpenAppendLock(Wide(path));
+            {
+                const CAppendLock lock(appendLock);
+                if (lock.Holds()) ++holds;
+                const int now = ++inside;
+                if (now > mostInside) mostInside = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                --inside;
+            }
+            CloseAppendLock(appendLock);
+        };
+        std::thread first(waiter);
+        std::thread second(waiter);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (holder != nullptr) holder->Terminate();
+        first.join();
+        second.join();
+        if (stuck) {
+            unstick.set_value();
+            stuckHolder.join();
+        }
+        EXPECT_EQ(holds.load(), 2);
+        EXPECT_EQ(mostInside.load(), 1);
+    }
+}
+
+// One process taking the lock again and again, each hold short, is not one
+// stuck holder: a writer of another thread waits for a free moment and never
+// takes the lock over while it is held, however long the holds go on.
+TEST_F(AppendLockWin32, ManyShortHoldsAreNeverTakenOver)
+{
+    const std::string path = PathOf("busy.txt");
+    std::atomic<bool> holderInside{false};
+    std::atomic<bool> writerInside{false};
+    std::atomic<bool> overlapped{false};
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(2500);
+    std::promise<void> started;
+    std::thread busy([&] {
         const std::intptr_t appendLock = OpenAppendLock(Wide(path));
-        {
+        bool first = true;
+        while (Clock::now() < end) {
             const CAppendLock lock(appendLock);
-            if (lock.Holds()) ++holds;
-            const int now = ++inside;
-            if (now > mostInside) mostInside = now;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            --inside;
+            holderInside = true;
+            if (writerInside) overlapped = true;
+            if (first) started.set_value();
+            first = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            holderInside = false;
         }
         CloseAppendLock(appendLock);
-    };
-    std::thread first(waiter);
-    std::thread second(waiter);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    holder.Terminate();
-    first.join();
-    second.join();
-    EXPECT_EQ(holds.load(), 2);
-    EXPECT_EQ(mostInside.load(), 1);
+    });
+    started.get_future().wait();
+    const std::intptr_t appendLock = OpenAppendLock(Wide(path));
+    while (Clock::now() < end && !overlapped) {
+        const CAppendLock lock(appendLock);
+        writerInside = true;
+        if (holderInside) overlapped = true;
+        writerInside = false;
+    }
+    CloseAppendLock(appendLock);
+    busy.join();
+    EXPECT_FALSE(overlapped.load()) << "the lock was taken over from a holder that held it";
 }
 
 }  // namespace

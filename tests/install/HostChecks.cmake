@@ -193,11 +193,16 @@ function(build_and_run_msvc_abi_host)
     set(dlltool_machine i386)
     set(target i686-pc-windows-msvc)
     set(kernel32 kernel32-x86.def -k)
+    # Built as a project whose default convention is __stdcall (/Gz): the
+    # header's __cdecl keeps the C functions' names undecorated, as the
+    # import library has them.
+    set(convention /Gz)
   else()
     set(HOST_MACHINE x64)
     set(dlltool_machine i386:x86-64)
     set(target x86_64-pc-windows-msvc)
     set(kernel32 kernel32.def)
+    set(convention)
   endif()
   set(source ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/msvc-host)
   set(build ${HOST_WORK_DIR}/msvc-host)
@@ -213,7 +218,7 @@ function(build_and_run_msvc_abi_host)
       -l ${build}/kernel32.lib)
   # Compiled from its own folder, so that __FILE__ is the bare file name.
   execute_process(
-    COMMAND ${CLANG_CL} --target=${target} /nologo /c /W4 /WX /GS-
+    COMMAND ${CLANG_CL} --target=${target} /nologo /c /W4 /WX /GS- ${convention}
             /I${HOST_PREFIX}/include/PreltaTrace msvc_host.c /Fo${build}/msvc_host.obj
     WORKING_DIRECTORY ${source} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT result EQUAL 0)

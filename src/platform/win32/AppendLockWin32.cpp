@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <new>
 
 #include "platform/win32/WidePathWin32.h"
 
@@ -38,16 +40,63 @@ std::wstring UpperCase(const std::wstring& path)
     return upper;
 }
 
-HANDLE AsHandle(std::intptr_t lock)
+using Word = std::atomic<std::uint64_t>;
+static_assert(Word::is_always_lock_free, "the word is shared between processes");
+
+// How often a waiter looks again before it sleeps, and how often, asleep, it
+// checks that the holder's process still runs.
+constexpr int kSpinsBeforeSleeping = 100;
+constexpr int kSleepsBetweenChecks = 5;
+
+// The shared memory of one file's lock: its mapping and the word in it.
+struct SharedWord {
+    HANDLE mapping;
+    Word* word;
+};
+
+// The word: the holder's process id in the high half, 0 when free; in the
+// low half the number of takes, kept when it is freed.
+std::uint64_t HeldBy(DWORD process, std::uint64_t previous)
 {
-    return reinterpret_cast<HANDLE>(lock);
+    return (std::uint64_t{process} << 32) | static_cast<std::uint32_t>(previous + 1);
 }
 
-// Whether a wait's result gives this thread the mutex: signalled, or
-// abandoned by a holder that died.
-bool Acquired(DWORD result)
+bool IsFree(std::uint64_t word)
 {
-    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    return (word >> 32) == 0;
+}
+
+std::uint64_t Freed(std::uint64_t word)
+{
+    return static_cast<std::uint32_t>(word);
+}
+
+// Whether the process that holds word has ended: it can no longer be opened,
+// or its handle is signalled.
+bool HolderEnded(std::uint64_t word)
+{
+    const DWORD holder = static_cast<DWORD>(word >> 32);
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, holder);
+    if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+Word* WordOf(std::intptr_t lock)
+{
+    return lock != 0 ? reinterpret_cast<SharedWord*>(lock)->word : nullptr;
+}
+
+bool Take(Word& word, std::uint64_t& seen, std::uint64_t& held)
+{
+    const std::uint64_t mine = HeldBy(GetCurrentProcessId(), seen);
+    if (!word.compare_exchange_strong(seen, mine, std::memory_order_acquire,
+                                      std::memory_order_relaxed)) {
+        return false;
+    }
+    held = mine;
+    return true;
 }
 
 }  // namespace
@@ -67,29 +116,84 @@ std::intptr_t OpenAppendLock(const std::wstring& path)
 {
     std::wstring full = FullPath(path);
     if (full.empty()) full = path;
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, AppendLockName(full).c_str());
-    return reinterpret_cast<std::intptr_t>(mutex);
+    auto* shared = new (std::nothrow) SharedWord{nullptr, nullptr};
+    if (shared == nullptr) return 0;
+    shared->mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                         sizeof(Word), AppendLockName(full).c_str());
+    if (shared->mapping != nullptr) {
+        shared->word =
+            static_cast<Word*>(MapViewOfFile(shared->mapping, FILE_MAP_WRITE, 0, 0, sizeof(Word)));
+    }
+    if (shared->word == nullptr) {
+        if (shared->mapping != nullptr) CloseHandle(shared->mapping);
+        delete shared;
+        return 0;
+    }
+    return reinterpret_cast<std::intptr_t>(shared);
 }
 
 void CloseAppendLock(std::intptr_t lock)
 {
-    if (lock != 0) CloseHandle(AsHandle(lock));
+    if (lock == 0) return;
+    auto* shared = reinterpret_cast<SharedWord*>(lock);
+    UnmapViewOfFile(shared->word);
+    CloseHandle(shared->mapping);
+    delete shared;
 }
 
-CAppendLock::CAppendLock(std::intptr_t lock)
-    : _lock(lock),
-      _held(lock != 0 && Acquired(WaitForSingleObject(AsHandle(lock), kLongestAppendWait)))
+// The holder seen is timed from when it was first seen; a holder that ends,
+// or keeps one hold too long, is taken over. Any change of the word (another
+// take, counted) starts the waiting afresh, and so does a take-over lost to
+// another waiter.
+CAppendLock::CAppendLock(std::intptr_t lock) : _word(WordOf(lock)), _held(0)
 {
+    if (_word == nullptr) return;
+    Word& word = *static_cast<Word*>(_word);
+    std::uint64_t seen = word.load(std::memory_order_relaxed);
+    ULONGLONG seenSince = 0;
+    for (int attempt = 0;; ++attempt) {
+        if (IsFree(seen)) {
+            if (Take(word, seen, _held)) return;
+            seenSince = 0;
+            continue;
+        }
+        if (attempt < kSpinsBeforeSleeping) {
+            YieldProcessor();
+        } else {
+            const ULONGLONG now = GetTickCount64();
+            if (seenSince == 0) seenSince = now;
+            const bool overdue = now - seenSince > kLongestAppendWait;
+            if ((overdue || attempt % kSleepsBetweenChecks == 0) &&
+                (overdue || HolderEnded(seen))) {
+                if (Take(word, seen, _held)) return;
+                seenSince = 0;
+                continue;
+            }
+            Sleep(1);
+        }
+        const std::uint64_t now = word.load(std::memory_order_relaxed);
+        if (now != seen) {
+            seen = now;
+            seenSince = 0;
+        }
+    }
 }
 
-CAppendLock::CAppendLock(std::intptr_t lock, TryOnce)
-    : _lock(lock), _held(lock != 0 && Acquired(WaitForSingleObject(AsHandle(lock), 0)))
+CAppendLock::CAppendLock(std::intptr_t lock, TryOnce) : _word(WordOf(lock)), _held(0)
 {
+    if (_word == nullptr) return;
+    Word& word = *static_cast<Word*>(_word);
+    std::uint64_t seen = word.load(std::memory_order_relaxed);
+    if (IsFree(seen) || HolderEnded(seen)) Take(word, seen, _held);
 }
 
+// A lock taken over meanwhile stays with its new holder.
 CAppendLock::~CAppendLock()
 {
-    if (_held) ReleaseMutex(AsHandle(_lock));
+    if (_held == 0) return;
+    std::uint64_t expected = _held;
+    static_cast<Word*>(_word)->compare_exchange_strong(
+        expected, Freed(_held), std::memory_order_release, std::memory_order_relaxed);
 }
 
 }  // namespace prelta::platform

@@ -12,18 +12,21 @@ namespace prelta::platform {
 // (find the end, then write there), so two processes may write at one offset,
 // or one may empty the file between the other's steps.
 //
-// It is a named mutex of the session, named after the file's full path, so
-// processes writing different files never meet. A waiter sleeps in the
-// system. When a holder's process dies, even inside a write, the system hands
-// the mutex to one waiter at once and says it was abandoned; a holder that is
-// stopped but alive is waited for at most kLongestAppendWait milliseconds, after
-// which the write goes ahead unlocked, so a trace call never waits for another
-// process for long. Without the mutex (the system could not make it) nothing
-// is locked.
+// It is a word in memory shared by the session's processes, one per file,
+// named after the file's full path, so processes writing different files
+// never meet; taking and releasing it makes no system call while it is free.
+// The word holds the holder's process id and a count of takes, which tells
+// many short holds by one process from one long one. A waiter spins briefly,
+// then sleeps a millisecond at a time; it checks whether the holder's
+// process still runs, so that a holder that died, even inside a write, is
+// taken over within milliseconds. A holder that is alive but stopped is
+// waited for at most kLongestAppendWait milliseconds, then taken over, so a
+// trace call never waits for another process for long. Without the shared
+// memory (the system could not make it) nothing is locked.
 constexpr unsigned long kLongestAppendWait = 1000;
 
-// The lock of the file at path, as a handle to close with CloseAppendLock; 0
-// when there is none. A path the system cannot make full is named as given.
+// The lock of the file at path, to close with CloseAppendLock; 0 when there
+// is none. A path the system cannot make full is named as given.
 std::intptr_t OpenAppendLock(const std::wstring& path);
 void CloseAppendLock(std::intptr_t lock);
 
@@ -50,11 +53,11 @@ public:
 
     // Whether this holder has the lock (false without one, or after a wait
     // that gave up).
-    bool Holds() const { return _held; }
+    bool Holds() const { return _held != 0; }
 
 private:
-    std::intptr_t _lock;
-    bool _held;
+    void* _word;
+    std::uint64_t _held;  // the word as this holder set it; 0 when not held
 };
 
 }  // namespace prelta::platform
