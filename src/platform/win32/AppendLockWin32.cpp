@@ -141,10 +141,22 @@ void CloseAppendLock(std::intptr_t lock)
     delete shared;
 }
 
-// The holder seen is timed from when it was first seen; a holder that ends,
-// or keeps one hold too long, is taken over. Any change of the word (another
-// take, counted) starts the waiting afresh, and so does a take-over lost to
-// another waiter.
+namespace {
+
+// Whether a waiter that has slept since seenSince on the word seen may take
+// the lock over: the hold is overdue, or (looked at every few sleeps) its
+// holder's process has ended.
+bool MayTakeOver(std::uint64_t seen, ULONGLONG seenSince, int attempt)
+{
+    return GetTickCount64() - seenSince > kLongestAppendWait ||
+           (attempt % kSleepsBetweenChecks == 0 && HolderEnded(seen));
+}
+
+}  // namespace
+
+// The holder seen is timed from when the waiter first slept on it. Whatever
+// changes the word seen (another take, counted, or a take-over that another
+// waiter won) starts the timing afresh, in one place.
 CAppendLock::CAppendLock(std::intptr_t lock) : _word(WordOf(lock)), _held(0)
 {
     if (_word == nullptr) return;
@@ -152,30 +164,20 @@ CAppendLock::CAppendLock(std::intptr_t lock) : _word(WordOf(lock)), _held(0)
     std::uint64_t seen = word.load(std::memory_order_relaxed);
     ULONGLONG seenSince = 0;
     for (int attempt = 0;; ++attempt) {
-        if (IsFree(seen)) {
-            if (Take(word, seen, _held)) return;
-            seenSince = 0;
-            continue;
-        }
-        if (attempt < kSpinsBeforeSleeping) {
-            YieldProcessor();
+        const std::uint64_t before = seen;
+        const bool sleeping = attempt >= kSpinsBeforeSleeping;
+        if (sleeping && seenSince == 0) seenSince = GetTickCount64();
+        if (IsFree(seen) || (sleeping && MayTakeOver(seen, seenSince, attempt))) {
+            if (Take(word, seen, _held)) return;  // a lost take leaves the winner's word seen
         } else {
-            const ULONGLONG now = GetTickCount64();
-            if (seenSince == 0) seenSince = now;
-            const bool overdue = now - seenSince > kLongestAppendWait;
-            if ((overdue || attempt % kSleepsBetweenChecks == 0) &&
-                (overdue || HolderEnded(seen))) {
-                if (Take(word, seen, _held)) return;
-                seenSince = 0;
-                continue;
+            if (sleeping) {
+                Sleep(1);
+            } else {
+                YieldProcessor();
             }
-            Sleep(1);
+            seen = word.load(std::memory_order_relaxed);
         }
-        const std::uint64_t now = word.load(std::memory_order_relaxed);
-        if (now != seen) {
-            seen = now;
-            seenSince = 0;
-        }
+        if (seen != before) seenSince = 0;
     }
 }
 
