@@ -17,8 +17,22 @@ HANDLE AsHandle(const OutputFile& file)
     return reinterpret_cast<HANDLE>(file.handle);
 }
 
+DWORD CreationOf(FileMode mode)
+{
+    switch (mode) {
+        case FileMode::kTruncate:
+            return CREATE_ALWAYS;
+        case FileMode::kCreateNew:
+            return CREATE_NEW;
+        default:
+            return OPEN_ALWAYS;
+    }
+}
+
 // Opens the file with its append lock, which it keeps while it is open; the
-// emptying open itself is made under the lock.
+// emptying open itself is made under the lock. For CREATE_NEW, whether it
+// found something of that name is read before the lock's release can change
+// the last error.
 OutputFile CreateTraceFile(const std::string& path, FileMode mode)
 {
     OutputFile file;
@@ -31,12 +45,16 @@ OutputFile CreateTraceFile(const std::string& path, FileMode mode)
         // Emptying the file never falls between another process's steps of a write.
         const CAppendLock lock(file.appendLock);
         handle = CreateFileW(openable.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, mode == FileMode::kTruncate ? CREATE_ALWAYS : OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+                             nullptr, CreationOf(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && mode == FileMode::kCreateNew) {
+            const DWORD error = GetLastError();
+            file.nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        }
     }
     if (handle == INVALID_HANDLE_VALUE) {
         CloseAppendLock(file.appendLock);
-        return OutputFile();
+        file.appendLock = 0;
+        return file;
     }
     file.handle = reinterpret_cast<std::intptr_t>(handle);
     return file;
