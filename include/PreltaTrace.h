@@ -28,21 +28,23 @@ struct StartupSettings;
 // records tracing moves on to the next file. Nothing is ever reported to the
 // host: a record that cannot be written is dropped, and instance() neither
 // throws nor returns an object that is not yet started.
-class PRELTATRACE_API CPreltaTrace
+//
+// Only the public members are exported, each on its own.
+class CPreltaTrace
 {
 public:
-    static const int FILE_MAX_RECORD_COUNT = 3000;
+    PRELTATRACE_API static const int FILE_MAX_RECORD_COUNT = 3000;
 
-    static CPreltaTrace* instance(const std::string& name);
-    static void destroy();
+    PRELTATRACE_API static CPreltaTrace* instance(const std::string& name);
+    PRELTATRACE_API static void destroy();
 
-    void Traceout(int level, const std::string& tag, const std::string& sourceFile, int line,
-                  const std::string& text);
+    PRELTATRACE_API void Traceout(int level, const std::string& tag, const std::string& sourceFile,
+                                  int line, const std::string& text);
 
-    int GetTraceLevel();
-    void SetTraceLevel(int level);
-    std::string GetOutFilePath();
-    void SetOutFilePath(const std::string& path);
+    PRELTATRACE_API int GetTraceLevel();
+    PRELTATRACE_API void SetTraceLevel(int level);
+    PRELTATRACE_API std::string GetOutFilePath();
+    PRELTATRACE_API void SetOutFilePath(const std::string& path);
 
 #if __cplusplus >= 201703L
     // The same for text in UTF-16, and for text declared UTF-8, which is never
@@ -90,13 +92,11 @@ private:
     // when they could not be found (memory ran out).
     void init(prelta::StartupSettings* found);
     void OpenFileAndTrunc();
-    void OpenFileToAppend();
     void CloseFile();
     // Silent: nothing is opened or written until the object is destroyed.
     bool IsSilent() const;
     void Silence();
     bool SwitchFile();
-    int GetFileSize(const std::string& path);
 
     void WriteRecord(const prelta::RecordFields& record);
     // Whether the level filter drops a record of level without the lock: it
@@ -131,6 +131,7 @@ private:
     static std::atomic<CPreltaTrace*> _instance;
 
     friend struct CPreltaTraceTestAccess;
+    friend struct CPreltaTraceUnloading;
 };
 
 #include "PreltaTraceMacros.h"

@@ -14,7 +14,11 @@
  * thread cancelled inside a call (pthread_cancel) unwinds on through.
  *
  * Levels: 1 CRIT, 2 ERRO, 3 WARN, 4 INFO; a record is written when its level
- * is not 0 and not above the configured level. */
+ * is not 0 and not above the configured level.
+ *
+ * Every function is __cdecl on Windows (PRELTATRACE_CDECL), written out, so
+ * that a project built with another default (/Gz) and hosts in other
+ * languages call it right. */
 
 #include <stddef.h>
 #if !defined(_WIN32) && !defined(__cplusplus)
@@ -40,32 +44,34 @@ extern "C" {
 
 /* CPreltaTrace::instance: creates and starts the trace object on the first
  * call; later calls do nothing. */
-PRELTATRACE_API void prelta_instance(const char* name);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_instance(const char* name);
 
 /* CPreltaTrace::destroy: closes the trace file and deletes the object, when
  * no other call is running. */
-PRELTATRACE_API void prelta_destroy(void);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_destroy(void);
 
 /* CPreltaTrace::Traceout with NUL-terminated strings. */
-PRELTATRACE_API void prelta_traceout(int level, const char* tag, const char* source_file, int line,
-                                     const char* text);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_traceout(int level, const char* tag,
+                                                       const char* source_file, int line,
+                                                       const char* text);
 
 /* CPreltaTrace::Traceout with pointer-and-length strings, which may hold NUL
  * bytes. A null pointer is an empty string whatever its length. */
-PRELTATRACE_API void prelta_traceout_n(int level, const char* tag, size_t tag_length,
-                                       const char* source_file, size_t source_file_length, int line,
-                                       const char* text, size_t text_length);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_traceout_n(int level, const char* tag,
+                                                         size_t tag_length, const char* source_file,
+                                                         size_t source_file_length, int line,
+                                                         const char* text, size_t text_length);
 
-PRELTATRACE_API int prelta_get_trace_level(void);
-PRELTATRACE_API void prelta_set_trace_level(int level);
+PRELTATRACE_API int PRELTATRACE_CDECL prelta_get_trace_level(void);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_set_trace_level(int level);
 
 /* Returns the length in bytes of the current trace file's path. When size is
  * above 0, copies at most size - 1 bytes of it and a NUL into buffer, as
  * snprintf does: a result of size or more means the buffer was too short.
  * A null buffer needs size 0. */
-PRELTATRACE_API size_t prelta_get_out_file_path(char* buffer, size_t size);
+PRELTATRACE_API size_t PRELTATRACE_CDECL prelta_get_out_file_path(char* buffer, size_t size);
 
-PRELTATRACE_API void prelta_set_out_file_path(const char* path);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_set_out_file_path(const char* path);
 
 /* Text in UTF-16, and text declared UTF-8, which is never read through the
  * ANSI code page. Each record is written in one encoding: with

@@ -76,25 +76,26 @@ void CopyTruncated(const std::u16string& from, prelta_char16* buffer, size_t siz
 
 extern "C" {
 
-void prelta_instance(const char* name)
+void PRELTATRACE_CDECL prelta_instance(const char* name)
 {
     prelta::RunsWithoutThrowing([&] { CPreltaTrace::instance(FromC(name)); });
 }
 
-void prelta_destroy(void)
+void PRELTATRACE_CDECL prelta_destroy(void)
 {
     prelta::RunsWithoutThrowing([] { CPreltaTrace::destroy(); });
 }
 
-void prelta_traceout(int level, const char* tag, const char* source_file, int line,
-                     const char* text)
+void PRELTATRACE_CDECL prelta_traceout(int level, const char* tag, const char* source_file,
+                                       int line, const char* text)
 {
     prelta::RunsWithoutThrowing(
         [&] { TraceObject()->Traceout(level, FromC(tag), FromC(source_file), line, FromC(text)); });
 }
 
-void prelta_traceout_n(int level, const char* tag, size_t tag_length, const char* source_file,
-                       size_t source_file_length, int line, const char* text, size_t text_length)
+void PRELTATRACE_CDECL prelta_traceout_n(int level, const char* tag, size_t tag_length,
+                                         const char* source_file, size_t source_file_length,
+                                         int line, const char* text, size_t text_length)
 {
     prelta::RunsWithoutThrowing([&] {
         TraceObject()->Traceout(level, FromC(tag, tag_length),
@@ -103,17 +104,17 @@ void prelta_traceout_n(int level, const char* tag, size_t tag_length, const char
     });
 }
 
-int prelta_get_trace_level(void)
+int PRELTATRACE_CDECL prelta_get_trace_level(void)
 {
     return prelta::ResultOrFallback(0, [] { return TraceObject()->GetTraceLevel(); });
 }
 
-void prelta_set_trace_level(int level)
+void PRELTATRACE_CDECL prelta_set_trace_level(int level)
 {
     prelta::RunsWithoutThrowing([=] { TraceObject()->SetTraceLevel(level); });
 }
 
-size_t prelta_get_out_file_path(char* buffer, size_t size)
+size_t PRELTATRACE_CDECL prelta_get_out_file_path(char* buffer, size_t size)
 {
     CopyTruncated(std::string(), buffer, size);
     return prelta::ResultOrFallback(size_t{0}, [=] {
@@ -123,7 +124,7 @@ size_t prelta_get_out_file_path(char* buffer, size_t size)
     });
 }
 
-void prelta_set_out_file_path(const char* path)
+void PRELTATRACE_CDECL prelta_set_out_file_path(const char* path)
 {
     prelta::RunsWithoutThrowing([&] { TraceObject()->SetOutFilePath(FromC(path)); });
 }

@@ -70,12 +70,16 @@ void ReadIniStrings(const std::string& iniPath, const char* section, const IniQu
                     std::size_t count);
 
 // An output file opened by OpenFile: a file descriptor (POSIX) or a HANDLE
-// (Windows), -1 when closed.
+// (Windows), and on Windows the handle of the file's append lock.
 enum class FileMode { kTruncate, kAppend, kCreateNew };
 struct OutputFile {
-    std::intptr_t handle = -1;
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle = kClosed;
+    std::intptr_t appendLock = 0;
     // kCreateNew only: not opened because something of that name exists.
     bool nameTaken = false;
+
+    bool IsOpen() const { return handle != kClosed; }
 };
 
 // Opens path for writing, creating it when missing, and emptied (kTruncate)
@@ -142,6 +146,8 @@ struct RecursiveMutex;
 // A new mutex, or null when none can be created.
 RecursiveMutex* CreateRecursiveMutex();
 void LockMutex(RecursiveMutex& mutex);
+// Locks the mutex unless another thread holds it; false then, at once.
+bool TryLockMutex(RecursiveMutex& mutex);
 void UnlockMutex(RecursiveMutex& mutex);
 void DestroyMutex(RecursiveMutex* mutex);
 

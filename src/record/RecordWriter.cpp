@@ -1,4 +1,4 @@
-// The record path: every Traceout call, and the file switch it makes.
+// CPreltaTrace's record path: every Traceout call, and the file switch it makes.
 #include "PreltaTrace.h"
 #include "file/TraceFile.h"
 #include "file/TraceFileName.h"
@@ -53,7 +53,8 @@ bool CPreltaTrace::DropsUnlocked(int level) const
 //   - the clock (GetSystemTimeAsFileTime, time) and, once a second, the
 //     local time (the C runtime's first conversion, which does wait, was made
 //     by instance before any lock);
-//   - WriteFile under the session's append lock (a word in shared memory),
+//   - WriteFile under the file's append lock (a word in shared memory; a
+//     waiter that finds it held checks the holder's process with OpenProcess),
 //     or write(2); the heap for a line too large for the draft and longer
 //     than before;
 //   - at a switch, CloseHandle, MultiByteToWideChar, GetFullPathNameW and

@@ -9,9 +9,6 @@
 
 namespace prelta::platform {
 
-namespace {
-
-// The full form of path; empty when it has none.
 std::wstring FullPath(const std::wstring& path)
 {
     const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -22,8 +19,6 @@ std::wstring FullPath(const std::wstring& path)
     full.resize(length);
     return full;
 }
-
-}  // namespace
 
 std::wstring WidePath(const std::string& path)
 {

@@ -21,6 +21,10 @@ inline bool IsUtf8Path(const std::string& path)
 // memory runs out.
 std::wstring WidePath(const std::string& path);
 
+// The full form of path, its separators, "." and ".." resolved; empty when
+// it has none. Throws std::bad_alloc when memory runs out.
+std::wstring FullPath(const std::wstring& path);
+
 // path in a form that the wide file calls take at any length. A path that is
 // too long for its usual form becomes its full form behind "\\?\" ("\\?\UNC\"
 // for a share), which lifts the length limit; such a path is taken as it is,

@@ -26,7 +26,7 @@ static void StartWithLogFolder(void)
     prelta_instance("msvc host");
 }
 
-void HostMain(void)
+void __cdecl HostMain(void)
 {
     static const char text_with_nul[] = {'a', '\0', 'b'};
     char path[32];
