@@ -1,12 +1,13 @@
 // Start-up: the keys of RunInfo.ini beside the host executable (the table of
 // config/SettingKeys.cpp), the trace file's place in the user's
-// application-data folder, and CPreltaTrace::init, which starts the object.
+// application-data folder, and CPreltaTrace::init, the part of the class that starts the object.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PreltaTrace.h"
 #include "config/IniText.h"
+#include "config/LevelReload.h"
 #include "config/SettingKeys.h"
 #include "config/StartupConfig.h"
 #include "file/TraceFile.h"
@@ -105,6 +106,19 @@ bool MakeFileSequence(const StartupSettings& settings,
         [&] { sequence.reset(new prelta::CTraceFileSequence(settings.traceMaxFiles)); });
 }
 
+// What start-up saw of RunInfo.ini, as a look at the path gives it.
+platform::PathFacts SeenAtStartup(const StartupSettings& settings)
+{
+    platform::PathFacts seen;
+    if (settings.runInfoFile == RunInfoFile::kRead ||
+        settings.runInfoFile == RunInfoFile::kTooLarge) {
+        seen.kind = platform::PathKind::kFile;
+    }
+    seen.size = settings.runInfoSize;
+    seen.modified = settings.runInfoModified;
+    return seen;
+}
+
 }  // namespace
 
 std::string prelta::StartupSettings::ValueOf(const char* key) const
@@ -125,6 +139,16 @@ prelta::StartupSettings prelta::ReadStartupSettings()
     std::string folder;
     if (!platform::ExecutableFolder(folder)) return ReadFrom(std::string());
     return ReadStartupSettings(folder);
+}
+
+// With TraceReload, what follows RunInfo.ini from what start-up saw of it;
+// without memory for it, the object goes on as without the key.
+void CPreltaTrace::StartFollowingRunInfo(const prelta::StartupSettings& settings)
+{
+    prelta::RunsWithoutThrowing([&] {
+        _reload.reset(new prelta::CLevelReload(settings.runInfoPath, SeenAtStartup(settings)));
+        if (IsSilent()) _reload->NoteSilence(prelta::platform::CurrentTime());
+    });
 }
 
 // Start-up under the object's lock, from settings found before: it only sets

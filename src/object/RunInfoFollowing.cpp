@@ -17,19 +17,6 @@
 
 namespace {
 
-// What start-up saw of RunInfo.ini, as a look at the path gives it.
-prelta::platform::PathFacts SeenAtStartup(const prelta::StartupSettings& settings)
-{
-    prelta::platform::PathFacts seen;
-    if (settings.runInfoFile == prelta::RunInfoFile::kRead ||
-        settings.runInfoFile == prelta::RunInfoFile::kTooLarge) {
-        seen.kind = prelta::platform::PathKind::kFile;
-    }
-    seen.size = settings.runInfoSize;
-    seen.modified = settings.runInfoModified;
-    return seen;
-}
-
 // "2026-12-26 00:35:33", the local time of a calendar time.
 std::string LocalTimeText(std::time_t time)
 {
@@ -49,15 +36,6 @@ std::string ReopenedText(const prelta::CLevelReload::SilentDrops& drops)
 }
 
 }  // namespace
-
-// Without memory for it, the object goes on as without the key.
-void CPreltaTrace::StartFollowingRunInfo(const prelta::StartupSettings& settings)
-{
-    prelta::RunsWithoutThrowing([&] {
-        _reload.reset(new prelta::CLevelReload(settings.runInfoPath, SeenAtStartup(settings)));
-        if (IsSilent()) _reload->NoteSilence(prelta::platform::CurrentTime());
-    });
-}
 
 // A dropped record looks at the clock only every so many drops (the
 // platform's count), at a coarse clock that costs little, then at the
