@@ -1,9 +1,6 @@
 #include "SetLevel.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <vector>
 
 #include "config/IniText.h"
@@ -12,6 +9,7 @@
 #include "platform/CheckPlatform.h"
 #include "platform/Platform.h"
 #include "text/AsciiSpace.h"
+#include "text/NumberText.h"
 
 namespace {
 
@@ -149,12 +147,40 @@ LevelSetting SetTraceLevelInText(std::string_view text, int level)
 
 namespace {
 
-// A decimal integer and nothing else.
+// A decimal integer and nothing else, within the range of int.
 bool ParseLevel(const std::string& argument, int& level)
 {
-    std::istringstream in(argument);
-    in >> level;
-    return !argument.empty() && !in.fail() && in.peek() == std::char_traits<char>::eof();
+    std::size_t digits = argument.size() > 0 && (argument[0] == '-' || argument[0] == '+') ? 1 : 0;
+    if (digits == argument.size() || argument.size() - digits > 9) return false;
+    for (std::size_t i = digits; i < argument.size(); ++i) {
+        if (argument[i] < '0' || argument[i] > '9') return false;
+    }
+    level = prelta::ParseDecimal(argument);
+    return true;
+}
+
+// The file's bytes (C stdio, which needs no threading runtime on Windows);
+// false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+        text.append(buffer, got);
+    }
+    const bool read = std::ferror(file) == 0;
+    std::fclose(file);
+    return read;
+}
+
+// Replaces the file's bytes with text, in place; false when that failed.
+bool WriteWholeFile(const std::string& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
 }
 
 // What a running host does with the level now in the file.
@@ -197,22 +223,16 @@ int SetLevelCommand(char** arguments)
         return kCannotDo;
     }
     std::string text;
-    if (facts.kind == prelta::platform::PathKind::kFile) {
-        std::ifstream in(path, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad() || !in.is_open()) {
-            std::fprintf(stderr, "preltatrace-check: cannot read %s\n", shown.c_str());
-            return kCannotDo;
-        }
+    if (facts.kind == prelta::platform::PathKind::kFile && !ReadWholeFile(path, text)) {
+        std::fprintf(stderr, "preltatrace-check: cannot read %s\n", shown.c_str());
+        return kCannotDo;
     }
     const LevelSetting setting = SetTraceLevelInText(text, level);
     // Written in place, as the profile functions write: a host that reads the
     // file meanwhile finds it empty or changing and reads it at a later look.
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << setting.text;
-    out.close();
+    const bool written = WriteWholeFile(path, setting.text);
     const prelta::StartupSettings readBack = prelta::ReadStartupSettings(folder);
-    if (out.fail() || readBack.traceLevel != level) {
+    if (!written || readBack.traceLevel != level) {
         std::fprintf(stderr, "preltatrace-check: cannot write %s\n", shown.c_str());
         return kCannotDo;
     }
