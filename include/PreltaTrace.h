@@ -52,15 +52,16 @@ public:
     // one encoding: UTF-8 with TraceEncoding=UTF-8 (and on Linux), otherwise
     // on Windows the ANSI code page, with "?" for each character it cannot
     // spell. Ill-formed text becomes U+FFFD in UTF-8.
-    void Traceout(int level, std::u16string_view tag, std::u16string_view sourceFile, int line,
-                  std::u16string_view text);
-    void TraceoutUtf8(int level, std::string_view tag, std::string_view sourceFile, int line,
-                      std::string_view text);
+    PRELTATRACE_API void Traceout(int level, std::u16string_view tag,
+                                  std::u16string_view sourceFile, int line,
+                                  std::u16string_view text);
+    PRELTATRACE_API void TraceoutUtf8(int level, std::string_view tag, std::string_view sourceFile,
+                                      int line, std::string_view text);
     // The trace file's path in UTF-16, and a new one named in UTF-16, which
     // on Windows may hold characters the ANSI code page cannot spell; the
     // narrow GetOutFilePath then gives those as "?".
-    std::u16string GetOutFilePathUtf16();
-    void SetOutFilePath(std::u16string_view path);
+    PRELTATRACE_API std::u16string GetOutFilePathUtf16();
+    PRELTATRACE_API void SetOutFilePath(std::u16string_view path);
 
 #  if defined(_WIN32)
     // wchar_t is UTF-16 on Windows.
