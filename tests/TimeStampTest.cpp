@@ -71,6 +71,8 @@ TEST(TimeStamp, OffsetOfALocalTime)
         {BrokenDown(1969, 12, 31, 20, 30, 0), 0, -12600},
         {BrokenDown(2024, 3, 1, 1, 59, 59), 1709251199, 7200},
         {BrokenDown(2000, 3, 1, 1, 0, 0), 951868800, 3600},
+        {BrokenDown(2024, 2, 29, 13, 0, 0), 1709208000, 3600},
+        {BrokenDown(2100, 3, 1, 0, 30, 0), 4107538800, 5400},
         {BrokenDown(2038, 1, 19, 3, 14, 7), 2147483647, 0},
     };
     for (const auto& c : cases) {
