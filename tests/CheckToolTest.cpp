@@ -2,6 +2,7 @@
 // write or stay silent: its exit status, what it says, and that it leaves the
 // trace folder as it found it.
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,37 @@ TEST_F(CheckToolTest, HostsThatWriteAndHostsThatStaySilent)
             RemoveLogFolder();
         }
         ExpectCheck(check.exitStatus, check.fragments);
+    }
+}
+
+// The sample record line has the stamp of the form in use, by TraceTime.
+TEST_F(CheckToolTest, SampleLineOfTheTimeStampInUse)
+{
+    const std::regex toTheSecond(
+        "\ntime stamps: local time to the second \\(not TraceTime=ms\\): "
+        "\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] WARN CORE worker\\(line 42\\):  "
+        "queue empty\n");
+    const std::regex toTheMillisecond(
+        "\ntime stamps: to the millisecond, with the offset from UTC: "
+        "\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d\\] WARN CORE "
+        "worker\\(line 42\\):  queue empty\n");
+    const struct {
+        const char* runInfo;
+        bool milliseconds;
+    } cases[] = {
+        {nullptr, false},
+        {"[TraceSet]\nTraceTime=ms\n", true},
+        {"[TraceSet]\nTraceTime=Ms\n", true},
+        {"[TraceSet]\nTraceTime=msec\n", false},
+    };
+    fs::create_directories(LogFolder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runInfo != nullptr ? c.runInfo : "no RunInfo.ini");
+        fs::remove(HostFolder() / "RunInfo.ini");
+        if (c.runInfo != nullptr) WriteHostRunInfo(c.runInfo);
+        const std::string report = ExpectCheck(kWrites, {});
+        EXPECT_TRUE(std::regex_search(report, c.milliseconds ? toTheMillisecond : toTheSecond))
+            << report;
     }
 }
 

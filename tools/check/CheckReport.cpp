@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "LevelsWritten.h"
+#include "SampleLine.h"
 #include "config/IniText.h"
 #include "config/SettingKeys.h"
 #include "file/TraceFileName.h"
@@ -177,6 +178,7 @@ CheckReport CheckStartup(const StartupSettings& settings)
     report.text += TraceFileText(settings);
     report.text += TraceFilesText(settings);
     report.text += EncodingText(settings);
+    report.text += TimeStampText(settings);
     if (report.writes) {
         report.text += "result: the host writes " + LevelsWritten(settings.traceLevel) + "\n";
         return report;
