@@ -286,4 +286,23 @@ TEST_F(RsyslogRecipeTest, RestartedHostAfterTheFirstRunWasReadDeliversTheSecond)
     ExpectSameRecords(RecordsReceived(), Merged(firstRun, secondRun));
 }
 
+// Stamps to the millisecond with their offset (TraceTime=ms) start records
+// as the stamps to the second do: each record arrives whole and once, a text
+// of several lines as one record.
+TEST_F(RsyslogRecipeTest, RecordsStampedToTheMillisecondArriveOnceEach)
+{
+    WriteRunInfo("[TraceSet]\nTraceTime=ms\n");
+    StartBoth();
+    TraceRun(StartAtLevel4(), 1, 3000, 1500);
+    const RecordCounts written = RecordsInLogFolder();
+    ASSERT_EQ(CountOf(written), 3000);
+    const std::vector<std::string> lines = ReadLines(LogFolder() / "trace_0.txt");
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines[0].find('.'), 20u) << lines[0];
+
+    AwaitReceived(3000);
+    StopBoth();
+    ExpectSameRecords(RecordsReceived(), written);
+}
+
 }  // namespace
