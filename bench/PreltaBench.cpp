@@ -39,6 +39,11 @@ void StartUtf8(const benchmark::State&)
     RemoveOldTraceFiles(bench::TraceObjectWith(bench::kUtf8Settings));
 }
 
+void StartMilliseconds(const benchmark::State&)
+{
+    RemoveOldTraceFiles(bench::TraceObjectWith(bench::kMillisecondSettings));
+}
+
 void RemoveOldFilesAndStartWriter(const benchmark::State& state)
 {
     StartHostBytes(state);
@@ -129,4 +134,10 @@ BENCHMARK_CAPTURE(PreltaWrittenText, cp1252, bench::kCp1252Text)
 BENCHMARK_CAPTURE(PreltaWrittenText, cp1252, bench::kCp1252Text)
     ->Name("written_1t_cp1252_text/preltatrace_utf8")
     ->Setup(StartUtf8)
+    ->UseRealTime();
+
+// TraceTime=ms against the stamp to the second, the same sample record.
+BENCHMARK(PreltaWritten)
+    ->Name("written_1t/preltatrace_ms")
+    ->Setup(StartMilliseconds)
     ->UseRealTime();
