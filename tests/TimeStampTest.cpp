@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include "record/RecordLine.h"
@@ -63,7 +64,7 @@ TEST(TimeStamp, OffsetOfALocalTime)
 {
     const struct {
         std::tm local;
-        std::time_t time;
+        long long time;
         int offset;
     } cases[] = {
         {BrokenDown(1970, 1, 1, 0, 0, 0), 0, 0},
@@ -76,7 +77,10 @@ TEST(TimeStamp, OffsetOfALocalTime)
         {BrokenDown(2038, 1, 19, 3, 14, 7), 2147483647, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(prelta::OffsetOfLocalTime(c.local, c.time), c.offset) << c.time;
+        // A 32-bit time_t (32-bit Windows) ends in 2038.
+        if (c.time > std::numeric_limits<std::time_t>::max()) continue;
+        const auto time = static_cast<std::time_t>(c.time);
+        EXPECT_EQ(prelta::OffsetOfLocalTime(c.local, time), c.offset) << c.time;
     }
 }
 
