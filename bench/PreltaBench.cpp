@@ -44,6 +44,11 @@ void StartMilliseconds(const benchmark::State&)
     RemoveOldTraceFiles(bench::TraceObjectWith(bench::kMillisecondSettings));
 }
 
+void StartKeepRuns(const benchmark::State&)
+{
+    RemoveOldTraceFiles(bench::TraceObjectWith(bench::kKeepRunsSettings));
+}
+
 void RemoveOldFilesAndStartWriter(const benchmark::State& state)
 {
     StartHostBytes(state);
@@ -112,6 +117,14 @@ BENCHMARK(PreltaDropped)
 BENCHMARK(PreltaSwitchCost)
     ->Name("switch_1t/preltatrace")
     ->Setup(StartHostBytes)
+    ->MinTime(1.0)
+    ->UseRealTime();
+// With TraceKeepRuns a switch lists the Log folder and creates the next file
+// exclusively (with TraceMaxFiles, removes the oldest), against the emptying
+// switch above, in the same run.
+BENCHMARK(PreltaSwitchCost)
+    ->Name("switch_1t/preltatrace_keep_runs")
+    ->Setup(StartKeepRuns)
     ->MinTime(1.0)
     ->UseRealTime();
 

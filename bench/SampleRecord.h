@@ -32,5 +32,7 @@ constexpr char kCp1252Text[] =
 constexpr char kHostBytesSettings[] = "";
 constexpr char kUtf8Settings[] = "TraceEncoding=UTF-8\n";
 constexpr char kMillisecondSettings[] = "TraceTime=ms\n";
+// No file emptied, the folder kept to a few files of the sequence.
+constexpr char kKeepRunsSettings[] = "TraceKeepRuns=1\nTraceMaxFiles=8\n";
 
 }  // namespace bench
