@@ -151,7 +151,7 @@ TEST_F(KeepRunsProcessTest, ProcessesStartedTogetherEachWriteFilesOfTheirOwn)
             ASSERT_TRUE(processes.back()->IsStarted());
         }
         std::ofstream(kGoFile).close();
-        for (auto& running : processes) EXPECT_EQ(running->Wait(kLimitSeconds), 0);
+        for (auto& started : processes) EXPECT_EQ(started->Wait(kLimitSeconds), 0);
         fs::remove(kGoFile);
 
         std::map<std::string, std::vector<int>> recordsOf;
