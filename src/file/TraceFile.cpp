@@ -23,7 +23,7 @@ bool CTraceFile::OpenNew(const std::string& path)
     if (_state != State::kClosed) return true;
     const platform::OutputFile opened = platform::OpenFile(path, platform::FileMode::kCreateNew);
     if (opened.nameTaken) return false;
-    Become(opened.handle != -1 ? State::kOpen : State::kSilent, opened);
+    Become(opened.IsOpen() ? State::kOpen : State::kSilent, opened);
     return true;
 }
 
@@ -31,7 +31,7 @@ void CTraceFile::Open(const std::string& path, platform::FileMode mode)
 {
     if (_state != State::kClosed) return;
     const platform::OutputFile opened = platform::OpenFile(path, mode);
-    Become(opened.handle != -1 ? State::kOpen : State::kSilent, opened);
+    Become(opened.IsOpen() ? State::kOpen : State::kSilent, opened);
 }
 
 void CTraceFile::Close()

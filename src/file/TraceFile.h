@@ -44,7 +44,6 @@ public:
             Become(State::kSilent, platform::OutputFile());
     }
 
-    State GetState() const { return _state; }
     bool IsOpen() const { return _state == State::kOpen; }
     bool IsSilent() const { return _state == State::kSilent; }
 

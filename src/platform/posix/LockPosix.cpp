@@ -168,6 +168,19 @@ void LockMutex(RecursiveMutex& lock)
     lock.depth = 1;
 }
 
+bool TryLockMutex(RecursiveMutex& lock)
+{
+    const std::uintptr_t self = ThisThread();
+    if (lock.owner.load(std::memory_order_relaxed) == self) {
+        ++lock.depth;
+        return true;
+    }
+    if (!TryTake(lock.state)) return false;
+    lock.owner.store(self, std::memory_order_relaxed);
+    lock.depth = 1;
+    return true;
+}
+
 // An unlock by a thread that does not hold the lock changes nothing.
 void UnlockMutex(RecursiveMutex& lock)
 {
