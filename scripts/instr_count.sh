@@ -25,7 +25,7 @@ instructions() {  # way count
 }
 
 printf '%-34s %s\n' "callgrind, $((many - few)) records" "instructions/record"
-for way in floor spdlog preltatrace dropped utf8 utf8-text utf8-text-utf8 cp1252-text \
+for way in floor spdlog preltatrace dropped ms utf8 utf8-text utf8-text-utf8 cp1252-text \
   cp1252-text-utf8 macro macro-full-path utf16 utf16-text utf16-text-utf8 declared-utf8-text; do
   low=$(instructions "$way" "$few")
   high=$(instructions "$way" "$many")
@@ -34,6 +34,7 @@ for way in floor spdlog preltatrace dropped utf8 utf8-text utf8-text-utf8 cp1252
     spdlog) label="spdlog, written" ;;
     preltatrace) label="PreltaTrace, written" ;;
     dropped) label="PreltaTrace, dropped" ;;
+    ms) label="PreltaTrace, written, TraceTime=ms" ;;
     utf8) label="PreltaTrace, written, UTF-8 mode" ;;
     utf8-text) label="  text of UTF-8, host bytes" ;;
     utf8-text-utf8) label="  text of UTF-8, UTF-8 mode" ;;

@@ -109,7 +109,8 @@ const SettingKey kSettingKeys[] = {
      },
      IsEmptyOrSwitch},
     {"TraceTime", "", "to the second",
-     "`ms` writes time stamps with milliseconds and the offset from UTC.",
+     "`ms`, in any case, writes time stamps with milliseconds and the offset from UTC; see "
+     "[Time stamps to the millisecond](#time-stamps-to-the-millisecond-tracetime).",
      [](const std::string& value, StartupSettings& settings) {
          settings.timeWithMilliseconds = IsMilliseconds(value);
      },

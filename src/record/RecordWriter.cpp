@@ -59,6 +59,9 @@ bool CPreltaTrace::DropsUnlocked(int level) const
 //     than before;
 //   - at a switch, CloseHandle, MultiByteToWideChar, GetFullPathNameW and
 //     CreateFileW, or close(2) and open(2);
+//   - with TraceTime=ms, the clock (GetSystemTimePreciseAsFileTime, looked
+//     up by start-up, or clock_gettime) and, once a second,
+//     SystemTimeToTzSpecificLocalTime;
 //   - with TraceEncoding=UTF-8, for a record beyond ASCII,
 //     MultiByteToWideChar and WideCharToMultiByte on Windows;
 //   - with TraceMaxFiles, as a file opens, DeleteFileA (DeleteFileW for a
