@@ -8,6 +8,7 @@
 #include "TraceMutex.h"
 
 namespace prelta {
+class CCrashRecord;
 class CRecordLine;
 class CTraceFile;
 class CTraceFileBound;
@@ -79,6 +80,7 @@ private:
     static std::atomic<CPreltaTrace*> _instance;
 
     friend struct CPreltaTraceTestAccess;
+    friend class prelta::CCrashRecord;
 };
 
 #include "PreltaTraceMacros.h"

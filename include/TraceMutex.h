@@ -15,6 +15,7 @@ struct RecursiveMutex;
 //   -1  Create on a wrapper whose mutex already exists
 //   -2  Lock or Unlock on a wrapper without a mutex
 //   -3  the lock could not be made
+//   -4  TryLock found the lock held by another thread
 class CTraceMutex
 {
 public:
@@ -26,6 +27,9 @@ public:
 
     int Create();
     int Lock();
+    // Takes the lock only if it is free or this thread's, without waiting:
+    // safe in a signal handler, whatever the lock's state.
+    int TryLock();
     int Unlock();
 
 private:

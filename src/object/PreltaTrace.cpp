@@ -4,6 +4,7 @@
 #include <new>
 
 #include "config/StartupConfig.h"
+#include "crash/CrashRecord.h"
 #include "file/TraceFile.h"
 #include "file/TraceFileBound.h"
 #include "object/NoThrow.h"
@@ -77,6 +78,7 @@ CPreltaTrace* CPreltaTrace::instance(const std::string& name)
         created->init(found ? &settings : nullptr);
     }
     unpublished.object = nullptr;
+    if (found) prelta::CCrashRecord::Arm(settings);
     // Published only once started: no thread ever sees the constructor's
     // level or an unopened file. A thread that comes meanwhile waits on the
     // creation lock above.
@@ -88,6 +90,7 @@ void CPreltaTrace::destroy()
 {
     const CCreating creating;
     CPreltaTrace* existing = _instance.exchange(nullptr, std::memory_order_acq_rel);
+    prelta::CCrashRecord::Disarm();
     if (existing != nullptr) existing->~CPreltaTrace();
 }
 

@@ -25,6 +25,12 @@ int CTraceMutex::Lock()
     return 0;
 }
 
+int CTraceMutex::TryLock()
+{
+    if (!_created) return -2;
+    return prelta::platform::TryLockMutex(*_handle) ? 0 : -4;
+}
+
 int CTraceMutex::Unlock()
 {
     if (!_created) return -2;

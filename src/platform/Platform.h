@@ -110,6 +110,10 @@ struct RecursiveMutex;
 // A new mutex, or null when none can be created.
 RecursiveMutex* CreateRecursiveMutex();
 void LockMutex(RecursiveMutex& mutex);
+// Takes the mutex when it is free or the calling thread's, in one attempt that
+// never waits; false when another thread holds it. Safe in a signal handler
+// that interrupted any of the mutex's operations.
+bool TryLockMutex(RecursiveMutex& mutex);
 void UnlockMutex(RecursiveMutex& mutex);
 void DestroyMutex(RecursiveMutex* mutex);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "crash/UtcOffset.h"
 #include "file/TraceFileName.h"
 #include "platform/Platform.h"
 #include "text/Utf8Text.h"
@@ -260,7 +261,9 @@ std::string_view CRecordLine::Stamp(CRecordDraft& draft, std::time_t now)
 {
     static_assert(kLongestStamp <= kStampRoom, "the room in front of a body holds any stamp");
     if (now != _stampSecond) {
-        _stampLength = FormatTimestamp(platform::LocalTime(now), _stamp, sizeof _stamp);
+        const std::tm local = platform::LocalTime(now);
+        _stampLength = FormatTimestamp(local, _stamp, sizeof _stamp);
+        crash::KeepUtcOffset(now, local);  // for a crash line, which cannot ask for it
         _stampSecond = now;
     }
     char* start = draft._buffer + kStampRoom;

@@ -168,6 +168,21 @@ void LockMutex(RecursiveMutex& lock)
     lock.depth = 1;
 }
 
+// A signal that interrupted this thread's own LockMutex or UnlockMutex finds
+// the word and the owner out of step, and takes nothing.
+bool TryLockMutex(RecursiveMutex& lock)
+{
+    const std::uintptr_t self = ThisThread();
+    if (lock.owner.load(std::memory_order_relaxed) == self) {
+        ++lock.depth;
+        return true;
+    }
+    if (!TryTake(lock.state)) return false;
+    lock.owner.store(self, std::memory_order_relaxed);
+    lock.depth = 1;
+    return true;
+}
+
 // An unlock by a thread that does not hold the lock changes nothing.
 void UnlockMutex(RecursiveMutex& lock)
 {

@@ -105,6 +105,18 @@ CAppendLock::CAppendLock() : _word(SessionWord())
     }
 }
 
+CAppendLock::CAppendLock(TryOnce) : _word(SessionWord())
+{
+    if (_word == nullptr) return;
+    std::uint64_t seen = _word->load(std::memory_order_relaxed);
+    if (!IsFree(seen)) return;
+    const std::uint64_t mine = HeldBy(GetCurrentProcessId(), seen);
+    if (_word->compare_exchange_strong(seen, mine, std::memory_order_acquire,
+                                       std::memory_order_relaxed)) {
+        _held = mine;
+    }
+}
+
 // A lock taken over meanwhile stays with its new holder.
 CAppendLock::~CAppendLock()
 {

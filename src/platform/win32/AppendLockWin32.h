@@ -25,6 +25,11 @@ class CAppendLock
 {
 public:
     CAppendLock();
+    // Takes the lock only if it is free, in one attempt that never waits (a
+    // crash handler's).
+    struct TryOnce {
+    };
+    explicit CAppendLock(TryOnce);
     ~CAppendLock();
 
     CAppendLock(const CAppendLock&) = delete;

@@ -220,6 +220,11 @@ void LockMutex(RecursiveMutex& mutex)
     EnterCriticalSection(&mutex.section);
 }
 
+bool TryLockMutex(RecursiveMutex& mutex)
+{
+    return TryEnterCriticalSection(&mutex.section) != FALSE;
+}
+
 // An unlock by a thread that does not hold the lock changes nothing, as a
 // kernel mutex refuses it.
 void UnlockMutex(RecursiveMutex& mutex)
