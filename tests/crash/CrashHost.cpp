@@ -15,13 +15,15 @@ namespace {
 constexpr int kRecords = 20;
 
 // Read through volatile objects, so that the compiler cannot see the faults
-// coming and replace them by something else.
+// coming and replace them by something else. Left alone by the undefined
+// behaviour sanitizer, which would end the host before the fault.
+#define CRASH_HOST_FAULTS __attribute__((no_sanitize("undefined")))
 volatile std::uintptr_t nullAddress = 0;
 volatile int one = 1;
 volatile int zero = 0;
 volatile bool stopRecursing = false;
 
-void WriteThroughNull()
+CRASH_HOST_FAULTS void WriteThroughNull()
 {
     *reinterpret_cast<volatile int*>(nullAddress) = 1;
 }
@@ -57,12 +59,17 @@ void WriteForever(CPreltaTrace* trace, std::atomic<int>* written)
     for (;;) trace->Traceout(4, "WRITER", __FILE__, __LINE__, "dropped");
 }
 
+CRASH_HOST_FAULTS int DivideByZero()
+{
+    return one / zero;
+}
+
 void Crash(const std::string& how, CPreltaTrace* trace)
 {
     if (how == "null-write") {
         WriteThroughNull();
     } else if (how == "divide-by-zero") {
-        volatile int quotient = one / zero;
+        volatile int quotient = DivideByZero();
         (void)quotient;
     } else if (how == "abort") {
         std::abort();

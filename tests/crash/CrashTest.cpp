@@ -18,6 +18,15 @@ constexpr int kHangLimitSeconds = 60;
 const std::string kMarker = "crashing";
 const std::string kCrashRecord = " CRIT CRASH crash(line 0):  ";
 
+// The sanitizers' handlers of SIGSEGV come after the library's, as a host's
+// own would: the crash does not end the process there, and other threads'
+// records go on while they report.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerHandlesFaults = true;
+#else
+constexpr bool kSanitizerHandlesFaults = false;
+#endif
+
 struct CrashCase {
     const char* crashCase;
     // How the crash line names the crash on POSIX and on Windows; null where
@@ -85,9 +94,15 @@ std::string FaultsOf(const std::vector<std::string>& lines, const char* crashNam
         return wentOn ? "" : "the host did not go on";
     }
     if (crashLines != 1) return std::to_string(crashLines) + " crash lines";
-    // Last, but for the one line another thread may have been writing then.
+    // Last, but for the one line another thread may have been writing then,
+    // or all that it writes while a sanitizer's handler reports the fault.
     std::size_t last = lines.size() - 1;
-    if (lines.size() >= 2 && lines[last].find(" WRITER ") != std::string::npos) --last;
+    std::size_t writerLinesAfter = 0;
+    while (last > 0 && lines[last].find(" WRITER ") != std::string::npos &&
+           (writerLinesAfter < 1 || kSanitizerHandlesFaults)) {
+        --last;
+        ++writerLinesAfter;
+    }
     if (lines[last].find(kCrashRecord + crashName) == std::string::npos) {
         return "the crash line of " + std::string(crashName) + " is not last";
     }
