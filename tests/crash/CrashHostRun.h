@@ -34,6 +34,13 @@ bool CrashesAreExceptions();
 // whose first thread overflows its stack without raising an exception.
 std::string CrashUnrecordableBecause(const std::string& crashCase);
 
+// Why the crash line of this case may be written over a line that another
+// thread writes at that moment; empty when it never is. Wine appends in two
+// steps (find the end, write there), and the crash line, which only tries the
+// append lock, may land at the offset of a line being written; Windows and
+// Linux append whole.
+std::string CrashLineMayOverlapBecause(const std::string& crashCase);
+
 // The crash handlers of the process as it has them now, for comparing: the
 // handler and flags of each signal the library may handle and the thread's
 // alternate signal stack, or the unhandled-exception filter and the C

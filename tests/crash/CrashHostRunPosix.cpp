@@ -113,6 +113,11 @@ std::string CrashUnrecordableBecause(const std::string& /*crashCase*/)
     return std::string();
 }
 
+std::string CrashLineMayOverlapBecause(const std::string& /*crashCase*/)
+{
+    return std::string();
+}
+
 std::string CurrentFaultHandler()
 {
     return HandlerOf(SIGSEGV);

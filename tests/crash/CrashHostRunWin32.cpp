@@ -97,11 +97,28 @@ bool CrashesAreExceptions()
     return true;
 }
 
-std::string CrashUnrecordableBecause(const std::string& crashCase)
+namespace {
+
+bool RunningUnderWine()
 {
     const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-    if (wine && crashCase == "stack-overflow") {
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace
+
+std::string CrashLineMayOverlapBecause(const std::string& crashCase)
+{
+    if (RunningUnderWine() && crashCase == "beside-writer") {
+        return "Wine's appending write is not atomic, and the crash line does not wait for the "
+               "append lock";
+    }
+    return std::string();
+}
+
+std::string CrashUnrecordableBecause(const std::string& crashCase)
+{
+    if (RunningUnderWine() && crashCase == "stack-overflow") {
         return "Wine ends a first thread that overflows its stack without an exception";
     }
     return std::string();

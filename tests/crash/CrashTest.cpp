@@ -68,7 +68,12 @@ std::string LineList(const std::vector<std::string>& lines)
 // line a whole record; the host's records all there, in order; the crash
 // line last, and once, when the crash has one; none otherwise, and the host
 // went on.
-std::string FaultsOf(const std::vector<std::string>& lines, const char* crashName)
+//
+// Where the system may write the crash line over a line another thread
+// writes at that moment (overlapOfLines), that line and the crash line may be
+// torn, and only the host's own records are looked at.
+std::string FaultsOf(const std::vector<std::string>& lines, const char* crashName,
+                     bool overlapOfLines = false)
 {
     std::size_t nextRecord = 1;
     std::size_t crashLines = 0;
@@ -76,7 +81,8 @@ std::string FaultsOf(const std::vector<std::string>& lines, const char* crashNam
     for (const std::string& line : lines) {
         if (!StartsWithTimestamp(line) || line.find("(line ") == std::string::npos ||
             line.find("):  ") == std::string::npos) {
-            return "a torn line: " + line;
+            if (!overlapOfLines) return "a torn line: " + line;
+            continue;
         }
         if (line.find(kCrashRecord) != std::string::npos) ++crashLines;
         if (line.find(" HOST ") == std::string::npos) continue;
@@ -89,6 +95,7 @@ std::string FaultsOf(const std::vector<std::string>& lines, const char* crashNam
         wentOn = wentOn || line.find("went on") != std::string::npos;
     }
     if (nextRecord != kRecords + 2) return "records missing or out of order";
+    if (overlapOfLines && crashName != nullptr) return "";
     if (crashName == nullptr) {
         if (crashLines != 0) return "a crash line for a crash the host handled";
         return wentOn ? "" : "the host did not go on";
@@ -165,6 +172,8 @@ TEST_F(CrashTest, EachCrashIsRecordedAndEndsAsWithoutTheKey)
                                  : CrashesAreExceptions() ? crash.exception
                                                           : crash.signal;
         const bool handled = crash.signal == nullptr;
+        const std::string overlap = CrashLineMayOverlapBecause(crash.crashCase);
+        if (!overlap.empty()) std::printf("%s: %s\n", crash.crashCase, overlap.c_str());
         const HostEnd without = Run(crash.crashCase, false);
         ASSERT_TRUE(without.ended) << "without the key";
         EXPECT_EQ(FaultsOf(AllLines(), nullptr), handled ? "" : "the host did not go on")
@@ -177,7 +186,7 @@ TEST_F(CrashTest, EachCrashIsRecordedAndEndsAsWithoutTheKey)
             EXPECT_GE(with.secondsAfterMarker, 0);
             EXPECT_LT(with.secondsAfterMarker, kMostSecondsToEnd);
             const std::vector<std::string> lines = AllLines();
-            EXPECT_EQ(FaultsOf(lines, name),
+            EXPECT_EQ(FaultsOf(lines, name, !overlap.empty()),
                       handled || name != nullptr ? "" : "the host did not go on")
                 << LineList(lines);
         }
