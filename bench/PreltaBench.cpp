@@ -39,6 +39,11 @@ void StartUtf8(const benchmark::State&)
     RemoveOldTraceFiles(bench::TraceObjectWith(bench::kUtf8Settings));
 }
 
+void StartKeepRuns(const benchmark::State&)
+{
+    RemoveOldTraceFiles(bench::TraceObjectWith(bench::kKeepRunsSettings));
+}
+
 void RemoveOldFilesAndStartWriter(const benchmark::State& state)
 {
     StartHostBytes(state);
@@ -107,6 +112,14 @@ BENCHMARK(PreltaDropped)
 BENCHMARK(PreltaSwitchCost)
     ->Name("switch_1t/preltatrace")
     ->Setup(StartHostBytes)
+    ->MinTime(1.0)
+    ->UseRealTime();
+// With TraceKeepRuns a switch lists the Log folder and creates the next file
+// exclusively (with TraceMaxFiles, removes the oldest), against the emptying
+// switch above, in the same run.
+BENCHMARK(PreltaSwitchCost)
+    ->Name("switch_1t/preltatrace_keep_runs")
+    ->Setup(StartKeepRuns)
     ->MinTime(1.0)
     ->UseRealTime();
 

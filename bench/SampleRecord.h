@@ -30,5 +30,7 @@ constexpr char kCp1252Text[] =
 // The [TraceSet] settings of RunInfo.ini for the host's bytes and for UTF-8.
 constexpr char kHostBytesSettings[] = "";
 constexpr char kUtf8Settings[] = "TraceEncoding=UTF-8\n";
+// No file emptied, the folder kept to a few files of the sequence.
+constexpr char kKeepRunsSettings[] = "TraceKeepRuns=1\nTraceMaxFiles=8\n";
 
 }  // namespace bench

@@ -65,7 +65,8 @@ def main():
         "" if alone is None or busy is None else f"{busy / alone:.2f} x dropped 1 thread")
     # The switch row: each way's own record time, and what one switch costs.
     notes = []
-    for way, name in (("preltatrace", "PT"), ("floor_switching", "floor")):
+    for way, name in (("preltatrace", "PT"), ("preltatrace_keep_runs", "PT TraceKeepRuns"),
+                      ("floor_switching", "floor")):
         switch = counters.get(("switch_1t", way), {})
         if "record_ns" not in switch:
             continue

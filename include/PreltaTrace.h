@@ -12,6 +12,7 @@ class CCrashRecord;
 class CRecordLine;
 class CTraceFile;
 class CTraceFileBound;
+class CTraceFileSequence;
 struct RecordFields;
 struct StartupSettings;
 }  // namespace prelta
@@ -76,6 +77,9 @@ private:
     std::unique_ptr<prelta::CRecordLine> _recordLine;
     // With TraceMaxFiles, removes the run's files beyond the newest ones.
     std::unique_ptr<prelta::CTraceFileBound> _fileBound;
+    // With TraceKeepRuns, makes each file the object opens a new one of the
+    // sequence, and keeps the sequence within TraceMaxFiles; null without.
+    std::unique_ptr<prelta::CTraceFileSequence> _fileSequence;
 
     static std::atomic<CPreltaTrace*> _instance;
 

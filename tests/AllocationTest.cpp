@@ -350,6 +350,37 @@ TEST_F(AllocationTest, SwitchWithoutMemoryIsTriedAgainByTheNextRecord)
     EXPECT_EQ(WithoutTimestamp(next[0]), "CRIT T f(line 2):  after the memory came back");
 }
 
+// With TraceKeepRuns and TraceMaxFiles, each allocation of a switch fails
+// once in turn (the next name, the folder's listing, the new name, the
+// removals): the record call never throws, the full file before it is never
+// emptied or removed, and the object either goes on in the next file or is
+// silent.
+TEST_F(AllocationTest, KeptRunsSwitchWithoutMemoryEmptiesNothing)
+{
+    constexpr int kMax = CPreltaTrace::FILE_MAX_RECORD_COUNT;
+    WriteRunInfo("[TraceSet]\nTraceKeepRuns=1\nTraceMaxFiles=2\n");
+    bool failed = true;
+    for (long allowed = 0; failed; ++allowed) {
+        SCOPED_TRACE("allocations before the failed one: " + std::to_string(allowed));
+        CPreltaTrace* trace = Start();
+        TraceNumbered(trace, 0, kMax);
+        const std::string full = trace->GetOutFilePath();
+        const std::string tag = "T", file = "f", text = "after the switch";
+        allocationsBeforeOneFailure = allowed;
+        EXPECT_NO_THROW(trace->Traceout(1, tag, file, 1, text));
+        failed = allocationsBeforeOneFailure.exchange(-1) == -1;
+        trace->Traceout(1, "T", "f", 2, "after the memory came back");
+        const std::string next = trace->GetOutFilePath();
+        CPreltaTrace::destroy();
+        EXPECT_EQ(ReadLines(full).size(), static_cast<std::size_t>(kMax));
+        if (next != full) {
+            for (const std::string& line : ReadLines(next)) {
+                EXPECT_EQ(WithoutTimestamp(line).substr(0, 14), "CRIT T f(line ") << line;
+            }
+        }
+    }
+}
+
 // SetOutFilePath without memory for the new path keeps the old path and file:
 // GetOutFilePath() still names the file the records go to.
 TEST_F(AllocationTest, SetOutFilePathWithoutMemoryKeepsThePathAndFile)

@@ -118,6 +118,19 @@ TEST_F(CheckToolTest, HostsThatWriteAndHostsThatStaySilent)
           std::string("encoding: UTF-8: tag, source file and text ") +
               (AnsiCodePage() != 0 ? "converted from the ANSI code page to UTF-8"
                                    : "taken as UTF-8")}},
+        {"runs kept",
+         "[TraceSet]\nTraceKeepRuns=1\n",
+         true,
+         kWrites,
+         {"TraceKeepRuns: \"1\"",
+          "trace files: none ever emptied (TraceKeepRuns=1): each start and switch creates the "
+          "next free file of the trace file's sequence; every file kept"}},
+        {"runs kept within a bound",
+         "[TraceSet]\nTraceKeepRuns=1\nTraceMaxFiles=4\n",
+         true,
+         kWrites,
+         {"trace files: none ever emptied (TraceKeepRuns=1)",
+          "; at most 4 of the sequence kept, earlier runs' and other processes' included"}},
         {"no bound from a word, the host's bytes from another name of UTF-8",
          "[TraceSet]\nTraceMaxFiles=ten\nTraceEncoding=UTF8\n",
          true,

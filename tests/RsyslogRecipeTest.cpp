@@ -1,221 +1,77 @@
-// The rsyslog recipe in contrib/rsyslog, run end to end on 127.0.0.1: one
-// rsyslogd with the shipped preltatrace.conf tails the Log folder that the
-// library writes, a second with preltatrace-central.conf receives. Both run in
-// the foreground with a work folder of the test's own and are ended by their
-// process ids; the test substitutes only paths, the address and the port.
+// The shipper recipes of contrib/, run end to end on 127.0.0.1: a shipper
+// with the shipped drop-in (rsyslog imfile, syslog-ng wildcard-file) tails
+// the Log folder that the library writes, a central rsyslog with the shipped
+// central configuration receives (tests/ShipperHarness.h).
 #include <chrono>
-#include <fstream>
-#include <iostream>
-#include <map>
-#include <regex>
 #include <thread>
 
-#include "ExternalProgram.h"
+#include "ShipperHarness.h"
 #include "TraceTestSupport.h"
 
 namespace {
 
+using namespace shipping;
+
 const char* const kShipperConf = PRELTATRACE_CONTRIB_DIR "/rsyslog/preltatrace.conf";
 const char* const kCentralConf = PRELTATRACE_CONTRIB_DIR "/rsyslog/preltatrace-central.conf";
+const char* const kRelpShipperConf = PRELTATRACE_CONTRIB_DIR "/rsyslog/preltatrace-relp.conf";
+const char* const kRelpCentralConf =
+    PRELTATRACE_CONTRIB_DIR "/rsyslog/preltatrace-relp-central.conf";
+const char* const kSyslogNgConf = PRELTATRACE_CONTRIB_DIR "/syslog-ng/preltatrace.conf";
+const char kShippedGlob[] = "/home/*/.local/share/Corvane/Tessivo/Log/trace_*.txt";
 
-// A record as the trace files hold it (a multi-line text spans several
-// lines), mapped to the file name it was found in and the number of times.
-using RecordCounts = std::map<std::string, std::map<std::string, int>>;
+// Skips the test when rsyslogd is missing. CI installs it, unless the machine
+// has another system logger, which installing rsyslog would remove.
+#define SKIP_WITHOUT_RSYSLOG()                                                              \
+  if (!ProgramOnPath("rsyslogd")) {                                                         \
+    if (RunningInCi() && !ProgramOnPath("syslog-ng")) FAIL() << "rsyslogd is missing";      \
+    GTEST_SKIP() << "rsyslogd is not installed (scripts/deps.sh test installs it where no " \
+                    "other system logger is)";                                              \
+  }
 
-bool StartsRecord(const std::string& line)
-{
-    static const std::regex start("^\\[[0-9]{4}-");
-    return std::regex_search(line, start);
-}
-
-// Adds the records of one file, joined as the shipper joins them.
-void AddRecords(const fs::path& file, const std::string& fileKey, RecordCounts& records)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::string record;
-    const auto add = [&] {
-        if (!record.empty()) ++records[record][fileKey];
-        record.clear();
-    };
-    for (std::string line; std::getline(in, line);) {
-        if (StartsRecord(line)) add();
-        record += record.empty() ? line : "\n" + line;
-    }
-    add();
-}
-
-// The central side's file name for a trace file: its path, "/" as "_".
-std::string CentralName(const fs::path& file)
-{
-    std::string name = file.string();
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    return name;
-}
-
-int CountOf(const RecordCounts& records)
-{
-    int count = 0;
-    for (const auto& [record, files] : records) {
-        for (const auto& [file, times] : files) count += times;
-    }
-    return count;
-}
-
-// Replaces every occurrence, comments included, so that nothing in the
-// config still points at a system folder or the default port.
-std::string Substituted(std::string text, const std::map<std::string, std::string>& replacements)
-{
-    for (const auto& [from, to] : replacements) {
-        EXPECT_NE(text.find(from), std::string::npos)
-            << "the shipped config no longer holds " << from;
-        for (std::size_t at = text.find(from); at != std::string::npos;
-             at = text.find(from, at + to.size())) {
-            text.replace(at, from.size(), to);
-        }
-    }
-    return text;
-}
-
-class RsyslogRecipeTest : public TraceTest
+class ShipperTest : public TraceTest
 {
 protected:
     void SetUp() override
     {
         TraceTest::SetUp();
-        SKIP_OR_FAIL_WITHOUT("rsyslogd");
-        _work = Scratch() / "rsyslog";
-        fs::create_directories(_work / "shipper");
-        fs::create_directories(_work / "central");
-        _port = FreeLoopbackPort();
-        ASSERT_GT(_port, 0);
+        _daemons = std::make_unique<Daemons>(Scratch() / "daemons");
     }
 
     void TearDown() override
     {
-        _shipper.reset();
-        _central.reset();
-        if (HasFailure()) KeepForInspection();
+        if (HasFailure()) {
+            _daemons->KeepForInspection(LogFolder(), Scratch().string() + "-kept");
+        }
+        _daemons.reset();
         TraceTest::TearDown();
     }
 
-    // Copies the rsyslog work folder and the Log folder out of the scratch
-    // folder, which TraceTest removes.
-    void KeepForInspection()
+    std::string Port() const { return std::to_string(_daemons->Port()); }
+
+    void StartCentral()
     {
-        const fs::path kept = Scratch().string() + "-kept";
-        std::error_code ignored;
-        fs::remove_all(kept, ignored);
-        fs::create_directories(kept, ignored);
-        fs::copy(_work, kept / "rsyslog", fs::copy_options::recursive, ignored);
-        fs::copy(LogFolder(), kept / "Log", fs::copy_options::recursive, ignored);
-        std::cout << "rsyslog's work folder and the Log folder are kept in " << kept << "\n";
+        _daemons->StartCentral(kCentralConf,
+                               {{"/var/log/preltatrace/", _daemons->CentralFolder().string() + "/"},
+                                {"address=\"0.0.0.0\"", "address=\"127.0.0.1\""},
+                                {"port=\"10514\"", "port=\"" + Port() + "\""}});
     }
 
-    // The shipped drop-in, included by a main file that holds what a
-    // distribution's rsyslog.conf gives it: the work folder.
-    fs::path WriteConfig(const std::string& name, const char* dropIn,
-                         const std::map<std::string, std::string>& replacements)
+    // extra: further replacements in the shipped drop-in.
+    void StartRsyslogShipper(Replacements extra = {})
     {
-        const fs::path dropInCopy = _work / (name + ".d.conf");
-        std::ofstream(dropInCopy) << Substituted(ReadWholeFile(dropIn), replacements);
-        const fs::path main = _work / (name + ".conf");
-        std::ofstream(main) << "global(workDirectory=\"" << (_work / name).string() << "\")\n"
-                            << "include(file=\"" << dropInCopy.string() << "\")\n";
-        return main;
+        extra.insert({{kShippedGlob, LogPath("trace_*.txt")},
+                      {"target=\"logs.example.com\"", "target=\"127.0.0.1\""},
+                      {"port=\"10514\"", "port=\"" + Port() + "\""}});
+        _daemons->StartRsyslogShipper(kShipperConf, extra);
     }
 
-    std::unique_ptr<BackgroundProgram> StartRsyslog(const std::string& name, const fs::path& conf)
+    void StartSyslogNgShipper()
     {
-        const std::string pidFile = (_work / (name + ".pid")).string();
-        return std::make_unique<BackgroundProgram>(
-            std::vector<std::string>{"rsyslogd", "-n", "-f", conf.string(), "-i", pidFile},
-            _work / (name + ".out"));
-    }
-
-    void StartBoth()
-    {
-        const std::string port = std::to_string(_port);
-        const fs::path central =
-            WriteConfig("central", kCentralConf,
-                        {{"/var/log/preltatrace/", CentralFolder().string() + "/"},
-                         {"address=\"0.0.0.0\"", "address=\"127.0.0.1\""},
-                         {"port=\"10514\"", "port=\"" + port + "\""}});
-        ASSERT_FALSE(HasFailure()) << "not started: a path of the config was left as shipped";
-        _central = StartRsyslog("central", central);
-        for (int i = 0; i < 200 && _central->IsRunning() && !LoopbackPortListens(_port); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(LoopbackPortListens(_port)) << ReadWholeFile(_work / "central.out");
-
-        const fs::path shipper = WriteConfig(
-            "shipper", kShipperConf,
-            {{"/home/*/.local/share/Corvane/Tessivo/Log/trace_*.txt", LogPath("trace_*.txt")},
-             {"target=\"logs.example.com\"", "target=\"127.0.0.1\""},
-             {"port=\"10514\"", "port=\"" + port + "\""}});
-        ASSERT_FALSE(HasFailure()) << "not started: a path of the config was left as shipped";
-        _shipper = StartRsyslog("shipper", shipper);
-        ASSERT_TRUE(_shipper->IsRunning()) << ReadWholeFile(_work / "shipper.out");
-    }
-
-    // Stops the shipper, then the central side, so that all it sent is written.
-    void StopBoth()
-    {
-        EXPECT_EQ(_shipper->Stop(), 0) << ReadWholeFile(_work / "shipper.out");
-        EXPECT_EQ(_central->Stop(), 0) << ReadWholeFile(_work / "central.out");
-    }
-
-    fs::path CentralFolder() const { return _work / "logs"; }
-
-    // The records the trace files hold now, keyed by their central names.
-    RecordCounts RecordsInLogFolder()
-    {
-        RecordCounts records;
-        for (const auto& entry : fs::directory_iterator(LogFolder())) {
-            AddRecords(entry.path(), CentralName(entry.path()), records);
-        }
-        return records;
-    }
-
-    RecordCounts RecordsReceived()
-    {
-        RecordCounts records;
-        if (!fs::exists(CentralFolder())) return records;
-        for (const auto& entry : fs::recursive_directory_iterator(CentralFolder())) {
-            if (entry.is_regular_file()) {
-                AddRecords(entry.path(), entry.path().filename().string(), records);
-            }
-        }
-        return records;
-    }
-
-    // Waits, a minute at most, until the central side holds count records.
-    void AwaitReceived(int count)
-    {
-        for (int i = 0; i < 600 && CountOf(RecordsReceived()) < count; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-
-    // Every record once, from the file it was written to; the first few
-    // differences as the message.
-    static void ExpectSameRecords(const RecordCounts& received, const RecordCounts& written)
-    {
-        EXPECT_EQ(CountOf(received), CountOf(written));
-        int reported = 0;
-        for (const auto& [record, files] : written) {
-            const auto found = received.find(record);
-            if (found == received.end() || found->second != files) {
-                if (++reported <= 5)
-                    ADD_FAILURE() << "record not received once from its file: " << record;
-            }
-        }
-        for (const auto& [record, files] : received) {
-            if (written.count(record) == 0 && ++reported <= 10) {
-                ADD_FAILURE() << "received a record that was never written: " << record;
-            }
-        }
+        _daemons->StartSyslogNgShipper(
+            kSyslogNgConf, {{"/home/alice/.local/share/Corvane/Tessivo/Log", LogFolder().string()},
+                            {"\"logs.example.com\"", "\"127.0.0.1\""},
+                            {"port(10514)", "port(" + Port() + ")"}});
     }
 
     // Set by the host rather than RunInfo.ini, which is shared by every test
@@ -227,6 +83,7 @@ protected:
         return trace;
     }
 
+    // A run of the host: a start, count records, and the end of the run.
     static void TraceRun(CPreltaTrace* trace, int run, int count, int multiLineAt)
     {
         for (int i = 0; i < count; ++i) {
@@ -236,54 +93,177 @@ protected:
         }
     }
 
-    static RecordCounts Merged(RecordCounts first, const RecordCounts& second)
+    void HostRun(int run, int count, int multiLineAt = -1)
     {
-        for (const auto& [record, files] : second) {
-            for (const auto& [file, times] : files) first[record][file] += times;
-        }
-        return first;
+        TraceRun(StartAtLevel4(), run, count, multiLineAt);
+        CPreltaTrace::destroy();
     }
 
-private:
-    fs::path _work;
-    int _port = 0;
-    std::unique_ptr<BackgroundProgram> _central;
-    std::unique_ptr<BackgroundProgram> _shipper;
+    std::unique_ptr<Daemons> _daemons;
 };
+
+using RsyslogRecipeTest = ShipperTest;
 
 // The multi-line record is the last of trace_0.txt: only the read time-out
 // sends it, as no start line follows it in that file.
 TEST_F(RsyslogRecipeTest, TwentyThousandRecordsArriveOnceEach)
 {
-    StartBoth();
+    SKIP_WITHOUT_RSYSLOG();
+    StartCentral();
+    StartRsyslogShipper();
     TraceRun(StartAtLevel4(), 1, 20000, CPreltaTrace::FILE_MAX_RECORD_COUNT - 1);
-    const RecordCounts written = RecordsInLogFolder();
+    const RecordCounts written = RecordsInLogFolder(LogFolder());
     ASSERT_TRUE(fs::exists(LogFolder() / "trace_6.txt"));
     ASSERT_EQ(CountOf(written), 20000);
 
-    AwaitReceived(20000);
-    StopBoth();
-    ExpectSameRecords(RecordsReceived(), written);
+    _daemons->AwaitReceived(20000);
+    _daemons->StopBoth();
+    ExpectSameRecords(_daemons->Received(), written);
 }
 
-// A restart empties trace_0.txt and then trace_1.txt in place while the
-// shipper keeps running; it had read the first run before.
+// A host without TraceKeepRuns: a restart empties trace_0.txt and then
+// trace_1.txt in place while the shipper keeps running; it had read the first
+// run before. The recipe's note for such hosts adds reopenOnTruncate.
 TEST_F(RsyslogRecipeTest, RestartedHostAfterTheFirstRunWasReadDeliversTheSecond)
 {
-    StartBoth();
+    SKIP_WITHOUT_RSYSLOG();
+    StartCentral();
+    StartRsyslogShipper({{"addMetadata=\"on\"", "addMetadata=\"on\" reopenOnTruncate=\"on\""}});
     TraceRun(StartAtLevel4(), 1, 4000, -1);
-    const RecordCounts firstRun = RecordsInLogFolder();
-    AwaitReceived(4000);
-    ASSERT_EQ(CountOf(RecordsReceived()), 4000);
+    const RecordCounts firstRun = RecordsInLogFolder(LogFolder());
+    _daemons->AwaitReceived(4000);
+    ASSERT_EQ(CountOf(_daemons->Received()), 4000);
 
     CPreltaTrace::destroy();
     TraceRun(StartAtLevel4(), 2, 4000, 3500);
-    const RecordCounts secondRun = RecordsInLogFolder();
+    const RecordCounts secondRun = RecordsInLogFolder(LogFolder());
     ASSERT_EQ(CountOf(secondRun), 4000);
 
-    AwaitReceived(8000);
-    StopBoth();
-    ExpectSameRecords(RecordsReceived(), Merged(firstRun, secondRun));
+    _daemons->AwaitReceived(8000);
+    _daemons->StopBoth();
+    ExpectSameRecords(_daemons->Received(), Merged(firstRun, secondRun));
+}
+
+// Five runs of a host with TraceKeepRuns, through a shipper in the recipe's
+// settings: the second and third run while the shipper is stopped, so that
+// the host restarts before it has read the run before; the fourth and fifth
+// back to back. Every record arrives once, from its file, in its file's order.
+class KeptRunsShippingTest : public ShipperTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    bool IsRsyslog() const { return std::string(GetParam()) == "rsyslog"; }
+
+    void StartShipper()
+    {
+        if (IsRsyslog()) {
+            StartRsyslogShipper();
+        } else {
+            StartSyslogNgShipper();
+        }
+    }
+};
+
+TEST_P(KeptRunsShippingTest, FiveRunsArriveOnceEachInFileOrder)
+{
+    if (IsRsyslog()) {
+        SKIP_WITHOUT_RSYSLOG();
+    } else if (!FindSyslogNg()) {
+        if (RunningInCi()) FAIL() << "syslog-ng is missing (scripts/deps.sh test unpacks it)";
+        GTEST_SKIP() << "syslog-ng is not there (scripts/deps.sh test unpacks it)";
+    }
+    SKIP_WITHOUT_RSYSLOG();  // the central side
+    WriteRunInfo("[TraceSet]\nTraceKeepRuns=1\n");
+    StartCentral();
+    StartShipper();
+    HostRun(1, 4000, CPreltaTrace::FILE_MAX_RECORD_COUNT - 1);
+    // The last record of a file goes with the read time-out; on a loaded
+    // machine rsyslog may hold it until it stops, which sends it.
+    _daemons->AwaitReceived(4000);
+
+    _daemons->StopShipper();
+    HostRun(2, 4000);
+    HostRun(3, 4000, 10);
+    StartShipper();
+    HostRun(4, 4000);
+    HostRun(5, 3500, 3499);
+
+    const RecordCounts written = RecordsInLogFolder(LogFolder());
+    EXPECT_EQ(CountOf(written), 4 * 4000 + 3500) << "the host did not keep its runs";
+    _daemons->AwaitReceived(CountOf(written));
+    _daemons->StopBoth();
+    ExpectSameRecords(_daemons->Received(), written);
+    ExpectFileOrderKept(_daemons->CentralFolder(), LogFolder());
+}
+
+std::string ShipperName(const ::testing::TestParamInfo<const char*>& shipper)
+{
+    return std::string(shipper.param) == "rsyslog" ? "Rsyslog" : "SyslogNg";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shippers, KeptRunsShippingTest, ::testing::Values("rsyslog", "syslog-ng"),
+                         ShipperName);
+
+// Whether rsyslog's RELP modules (Debian's rsyslog-relp) are installed.
+bool HasRelpModules()
+{
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/usr/lib", ignored)) {
+        if (fs::exists(entry.path() / "rsyslog" / "omrelp.so", ignored)) return true;
+    }
+    return fs::exists("/usr/lib/rsyslog/omrelp.so", ignored);
+}
+
+// Every record with its count, whichever file it is in.
+RecordCounts WithoutFiles(const RecordCounts& records)
+{
+    RecordCounts counts;
+    for (const auto& [record, files] : records) {
+        for (const auto& [file, times] : files) counts[record][""] += times;
+    }
+    return counts;
+}
+
+// The RELP forward: the central rsyslog stops for a few seconds while the
+// host writes, and starts again; the sender's queue holds the records
+// meanwhile and every one arrives once, in one file for the host's program.
+TEST_F(RsyslogRecipeTest, RelpForwardDeliversEveryRecordAcrossAStoppedCentralSide)
+{
+    SKIP_WITHOUT_RSYSLOG();
+    if (!HasRelpModules()) {
+        if (RunningInCi()) FAIL() << "rsyslog-relp is missing (scripts/deps.sh test)";
+        GTEST_SKIP() << "rsyslog-relp is not installed (scripts/deps.sh test installs it)";
+    }
+    const auto startCentral = [&] {
+        _daemons->StartCentral(kRelpCentralConf, {{"/var/log/preltatrace-relp/",
+                                                   _daemons->CentralFolder().string() + "/"},
+                                                  {"address=\"0.0.0.0\"", "address=\"127.0.0.1\""},
+                                                  {"port=\"20514\"", "port=\"" + Port() + "\""}});
+    };
+    WriteRunInfo("[TraceSet]\nTraceKeepRuns=1\n");
+    startCentral();
+    _daemons->StartRsyslogShipper(kRelpShipperConf,
+                                  {{kShippedGlob, LogPath("trace_*.txt")},
+                                   {"target=\"logs.example.com\"", "target=\"127.0.0.1\""},
+                                   {"port=\"20514\"", "port=\"" + Port() + "\""}});
+    HostRun(1, 3000);
+    _daemons->AwaitReceived(3000);  // the last may still wait for the read time-out
+
+    _daemons->StopCentral();
+    HostRun(2, 4000, 1500);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    startCentral();
+    HostRun(3, 1000);
+
+    const RecordCounts written = RecordsInLogFolder(LogFolder());
+    ASSERT_EQ(CountOf(written), 8000);
+    _daemons->AwaitReceived(8000);
+    _daemons->StopBoth();
+    ExpectSameRecords(WithoutFiles(_daemons->Received()), WithoutFiles(written));
+    std::vector<std::string> centralFiles;
+    for (const auto& entry : fs::recursive_directory_iterator(_daemons->CentralFolder())) {
+        if (entry.is_regular_file()) centralFiles.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(centralFiles, std::vector<std::string>{"preltatrace.log"});
 }
 
 }  // namespace

@@ -70,6 +70,19 @@ TEST_F(TraceFileBoundTest, FileThatCannotGoIsTriedAgainAtEachStart)
     EXPECT_EQ(Start(bound, "t_5"), Names{"t_3"});
 }
 
+// One pass removes an older file and keeps a held one behind it: the held
+// file moves up in the list and is tried again, not forgotten.
+TEST_F(TraceFileBoundTest, HeldFileBehindARemovedOneIsTriedAgain)
+{
+    prelta::CTraceFileBound bound(1, "t_0", FakeRemove);
+    held = {"t_0"};
+    EXPECT_EQ(Start(bound, "t_1"), Names{"t_0"});
+    held = {"t_1"};
+    EXPECT_EQ(Start(bound, "t_2"), (Names{"t_0", "t_1"}));
+    held.clear();
+    EXPECT_EQ(Start(bound, "t_3"), (Names{"t_1", "t_2"}));
+}
+
 // A name without "_" is its own successor: the file started again is the
 // newest, never one to remove.
 TEST_F(TraceFileBoundTest, NameStartedAgainIsTheNewest)

@@ -160,4 +160,17 @@ TEST_F(TraceMaxFilesTest, FileTheHostSetsCountsInTurn)
     EXPECT_EQ(FilesInLog(), (std::set<std::string>{"other_0.txt", "other_1.txt"}));
 }
 
+// A switch whose file cannot be made (a folder holds its name) leaves the
+// object silent; the file it could not make is no file of the run, so the
+// bound removes nothing for it and the full trace_0.txt stays.
+TEST_F(TraceMaxFilesTest, SwitchThatCannotOpenRemovesNothing)
+{
+    WriteRunInfo("[TraceSet]\nTraceMaxFiles=1\n");
+    fs::create_directory(LogPath("trace_1.txt"));
+    CPreltaTrace* trace = Start();
+    TraceUpTo(trace, 0, kMax + 1);
+    EXPECT_EQ(trace->GetOutFilePath(), LogPath("trace_1.txt"));
+    EXPECT_TRUE(HoldsItsRecords(0, kMax));
+}
+
 }  // namespace

@@ -89,8 +89,9 @@ const SettingKey kSettingKeys[] = {
      },
      IsEmptyOrUtf8},
     {"TraceKeepRuns", "", "off",
-     "`1` never empties a trace file: each start and each process goes on at the next free "
-     "number of the sequence.",
+     "`1` never empties a trace file: each start, switch and `SetOutFilePath` creates a new file "
+     "above the highest number of the name's sequence, also beside other processes; see "
+     "[Keeping every run](#keeping-every-run-tracekeepruns).",
      [](const std::string& value, StartupSettings& settings) {
          settings.keepRuns = IsSwitchOn(value);
      },

@@ -12,6 +12,7 @@
 #include "file/TraceFile.h"
 #include "file/TraceFileBound.h"
 #include "file/TraceFileName.h"
+#include "file/TraceFileSequence.h"
 #include "object/NoThrow.h"
 #include "platform/Platform.h"
 #include "record/RecordLine.h"
@@ -83,13 +84,24 @@ StartupSettings ReadFrom(const std::string& runInfo)
 }
 
 // With TraceMaxFiles, the bound of the run's files, its first file noted;
-// false when memory ran out while it was made.
+// false when memory ran out while it was made. With TraceKeepRuns the
+// sequence bounds the files instead.
 bool MakeFileBound(const StartupSettings& settings, std::unique_ptr<prelta::CTraceFileBound>& bound)
 {
-    if (settings.traceMaxFiles == 0) return true;
+    if (settings.traceMaxFiles == 0 || settings.keepRuns) return true;
     return prelta::RunsWithoutThrowing([&] {
         bound.reset(new prelta::CTraceFileBound(settings.traceMaxFiles, settings.outFilePath));
     });
+}
+
+// With TraceKeepRuns, the sequence of files that are never emptied, bounded
+// by TraceMaxFiles; false when memory ran out while it was made.
+bool MakeFileSequence(const StartupSettings& settings,
+                      std::unique_ptr<prelta::CTraceFileSequence>& sequence)
+{
+    if (!settings.keepRuns) return true;
+    return prelta::RunsWithoutThrowing(
+        [&] { sequence.reset(new prelta::CTraceFileSequence(settings.traceMaxFiles)); });
 }
 
 }  // namespace
@@ -118,12 +130,14 @@ prelta::StartupSettings prelta::ReadStartupSettings()
 // the members, makes the bound of the trace files and opens the file, which
 // waits for nothing that a plugin's DllMain may hold. When the settings could
 // not be found (memory ran out while reading or building the path), or the
-// object could not make its lock, its line buffer or the bound, the object
+// object could not make its lock, its line buffer, the bound or the
+// sequence, the object
 // keeps the default level and no path, and stays silent: it is never
 // half-started.
 void CPreltaTrace::init(prelta::StartupSettings* found)
 {
-    if (!IsSilent() && found != nullptr && MakeFileBound(*found, _fileBound)) {
+    if (!IsSilent() && found != nullptr && MakeFileBound(*found, _fileBound) &&
+        MakeFileSequence(*found, _fileSequence)) {
         _traceLevel = found->traceLevel;
         _outFilePath.swap(found->outFilePath);
         if (found->traceEncoding == prelta::StartupSettings::Encoding::kUtf8) {
@@ -136,6 +150,7 @@ void CPreltaTrace::init(prelta::StartupSettings* found)
     _traceLevel = prelta::ParseDecimal(prelta::FindSettingKey("TraceLevel")->lookupDefault);
     _outFilePath.clear();
     _fileBound.reset();
+    _fileSequence.reset();
     Silence();
     OpenFileAndTrunc();  // sets the count; a silent object opens nothing
 }

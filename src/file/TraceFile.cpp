@@ -18,6 +18,15 @@ void CTraceFile::OpenToAppend(const std::string& path)
     Open(path, platform::FileMode::kAppend);
 }
 
+bool CTraceFile::OpenNew(const std::string& path)
+{
+    if (_state != State::kClosed) return true;
+    const platform::OutputFile opened = platform::OpenFile(path, platform::FileMode::kCreateNew);
+    if (opened.nameTaken) return false;
+    Become(opened.handle != -1 ? State::kOpen : State::kSilent, opened);
+    return true;
+}
+
 void CTraceFile::Open(const std::string& path, platform::FileMode mode)
 {
     if (_state != State::kClosed) return;

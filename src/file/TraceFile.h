@@ -32,6 +32,9 @@ public:
     void OpenTruncated(const std::string& path);
     // When closed: opens the file at path, or creates it, to write at its end.
     void OpenToAppend(const std::string& path);
+    // When closed: creates the file at path, only when nothing of that name
+    // exists; false, the file still closed, when something does.
+    bool OpenNew(const std::string& path);
     void Close();
     void Silence();
 

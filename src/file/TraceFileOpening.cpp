@@ -1,5 +1,6 @@
-// Every opening and closing of the trace file: emptied at start-up, by
-// SetOutFilePath and at a file switch; reopened for appending with the record
+// Every opening and closing of the trace file: emptied (or, with
+// TraceKeepRuns, made new) at start-up, by SetOutFilePath and at a file
+// switch; reopened for appending with the record
 // count taken from the lines it already holds; closed.
 #include <algorithm>
 #include <climits>
@@ -8,12 +9,18 @@
 #include "PreltaTrace.h"
 #include "file/TraceFile.h"
 #include "file/TraceFileBound.h"
+#include "file/TraceFileSequence.h"
 
 // Each file it opens is a file of the run, which the bound of TraceMaxFiles
-// counts from.
+// counts from. With TraceKeepRuns nothing is emptied: the object goes on in a
+// new file of the path's sequence, which the path then names.
 void CPreltaTrace::OpenFileAndTrunc()
 {
     _recordCount.store(0, std::memory_order_relaxed);
+    if (_fileSequence != nullptr) {
+        if (!IsSilent()) _fileSequence->OpenNext(_outFilePath, *_outFile);
+        return;
+    }
     if (!IsSilent()) _outFile->OpenTruncated(_outFilePath);
     if (_fileBound != nullptr && !IsSilent()) _fileBound->FileStarted(_outFilePath);
 }

@@ -7,6 +7,7 @@
 #include "crash/CrashRecord.h"
 #include "file/TraceFile.h"
 #include "file/TraceFileBound.h"
+#include "file/TraceFileSequence.h"
 #include "object/NoThrow.h"
 #include "object/TraceLock.h"
 #include "platform/Platform.h"

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Everything the library asks of the operating system. Each platform has its
 // own folder of implementation files (win32/, posix/), one file per concern;
@@ -68,17 +69,20 @@ void ReadIniStrings(const std::string& iniPath, const char* section, const IniQu
 
 // An output file opened by OpenFile: a file descriptor (POSIX) or a HANDLE
 // (Windows), -1 when closed.
-enum class FileMode { kTruncate, kAppend };
+enum class FileMode { kTruncate, kAppend, kCreateNew };
 struct OutputFile {
     std::intptr_t handle = -1;
+    // kCreateNew only: not opened because something of that name exists.
+    bool nameTaken = false;
 };
 
 // Opens path for writing, creating it when missing, and emptied (kTruncate)
-// or kept (kAppend). Either way every write goes to the file's end of that
-// moment, also when other processes write the file too. A closed file when it
-// cannot be opened. Never waits for a reader: a FIFO or a device that has none
-// cannot be opened. Neither this nor CloseFile is cut short by a thread's
-// cancellation, so a file is either open or not.
+// or kept (kAppend); kCreateNew creates it only when nothing of that name
+// exists, in one step that no other process can come between (O_EXCL,
+// CREATE_NEW). Every write goes to the file's end of that moment, also when
+// other processes write the file too. A closed file when it cannot be opened. Never waits for a
+// reader: a FIFO or a device that has none cannot be opened. Neither this nor CloseFile is cut
+// short by a thread's cancellation, so a file is either open or not.
 OutputFile OpenFile(const std::string& path, FileMode mode);
 // Writes all of data, resuming short and interrupted writes; false when the
 // system fails a write. A write that has to wait (a full pipe) waits.
@@ -90,6 +94,12 @@ bool CloseFile(const OutputFile& file);
 // when there was none), false when it stays, for instance because another
 // program holds it open where the system then refuses. Never throws.
 bool RemoveFile(const std::string& path);
+
+// The names of the entries of folder (the current folder when empty), "."
+// and ".." left out, as the narrow calls spell them; a name they cannot spell
+// is left out too. False when the folder cannot be read. Throws
+// std::bad_alloc when memory runs out.
+bool ListFolder(const std::string& folder, std::vector<std::string>& names);
 
 // Whether the narrow text a host passes is in a code page other than UTF-8,
 // which text written as UTF-8 must be converted from: on Windows the ANSI code

@@ -59,7 +59,10 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 //   - with TraceEncoding=UTF-8, for a record beyond ASCII,
 //     MultiByteToWideChar and WideCharToMultiByte on Windows;
 //   - with TraceMaxFiles, as a file opens, DeleteFileA (DeleteFileW for a
-//     long path) or unlink(2) of the run's older files.
+//     long path) or unlink(2) of the run's older files;
+//   - with TraceKeepRuns, at a switch, the listing of the trace file's folder
+//     (FindFirstFileExW, FindNextFileW, FindClose and WideCharToMultiByte, or
+//     opendir(3) and readdir(3)) and CreateFileW or open(2) of new names.
 // tests/PluginLoadTestWin32.cpp makes those of the default settings while a
 // plugin's DllMain keeps the loader lock.
 void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)

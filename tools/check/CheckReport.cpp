@@ -64,9 +64,20 @@ std::string RunInfoText(const StartupSettings& settings)
     return text;
 }
 
-// What TraceMaxFiles does with the run's files.
+// What TraceKeepRuns and TraceMaxFiles do with the trace files.
 std::string TraceFilesText(const StartupSettings& settings)
 {
+    if (settings.keepRuns) {
+        const std::string kept =
+            settings.traceMaxFiles == 0
+                ? std::string("every file kept (no TraceMaxFiles of 1 or more)")
+                : "at most " + std::to_string(settings.traceMaxFiles) +
+                      " of the sequence kept, earlier runs' and other processes' included: at "
+                      "each new file the lowest-numbered beyond them are removed";
+        return "trace files: none ever emptied (TraceKeepRuns=1): each start and switch creates "
+               "the next free file of the trace file's sequence; " +
+               kept + "\n";
+    }
     if (settings.traceMaxFiles == 0) {
         return "trace files: every file kept (no TraceMaxFiles of 1 or more)\n";
     }

@@ -25,6 +25,18 @@ private:
     int _previous = PTHREAD_CANCEL_ENABLE;
 };
 
+int ModeFlags(FileMode mode)
+{
+    switch (mode) {
+        case FileMode::kTruncate:
+            return O_TRUNC;
+        case FileMode::kCreateNew:
+            return O_EXCL;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 // Opened without waiting, so that a FIFO without a reader fails at once
@@ -36,14 +48,16 @@ OutputFile OpenFile(const std::string& path, FileMode mode)
     // Appending even when emptied: every write lands at the file's end of that
     // moment, so that several processes writing one file never write over
     // each other's lines.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_APPEND |
-                      (mode == FileMode::kTruncate ? O_TRUNC : 0);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_APPEND | ModeFlags(mode);
     int fd;
     do {
         fd = open(path.c_str(), flags, 0666);  // less the umask
     } while (fd < 0 && errno == EINTR);
     OutputFile file;
-    if (fd < 0) return file;
+    if (fd < 0) {
+        file.nameTaken = mode == FileMode::kCreateNew && errno == EEXIST;
+        return file;
+    }
     const int status = fcntl(fd, F_GETFL);
     if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
         close(fd);

@@ -12,4 +12,8 @@ namespace prelta::platform {
 // when there is none.
 bool NarrowFolder(const std::wstring& folder, std::size_t foldersBelow, std::string& narrow);
 
+// wide in the ANSI code page, when that spells every character exactly;
+// false otherwise. Throws std::bad_alloc when memory runs out.
+bool ExactAnsiText(const std::wstring& wide, std::string& narrow);
+
 }  // namespace prelta::platform

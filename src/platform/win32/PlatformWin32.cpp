@@ -29,6 +29,29 @@ std::size_t AfterLastPathSeparator(const char* path, std::size_t size)
     return size;
 }
 
+// Best fit would turn "Łukasz" into "Lukasz", which names another folder.
+bool ExactAnsiText(const std::wstring& wide, std::string& narrow)
+{
+    const int wideLength = static_cast<int>(wide.size());
+    // The UTF-8 code page spells everything but takes neither flag nor check.
+    const UINT codePage = GetACP();
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* const usedDefaultCheck = utf8 ? nullptr : &usedDefault;
+    const int length = WideCharToMultiByte(codePage, flags, wide.data(), wideLength, nullptr, 0,
+                                           nullptr, usedDefaultCheck);
+    if (length <= 0 || usedDefault) return false;
+    std::string text(static_cast<std::size_t>(length), '\0');
+    if (WideCharToMultiByte(codePage, flags, wide.data(), wideLength, &text[0], length, nullptr,
+                            usedDefaultCheck) != length ||
+        usedDefault) {
+        return false;
+    }
+    narrow = text;
+    return true;
+}
+
 namespace {
 
 // The buffer size of every Win32 text the layer asks for.
@@ -52,30 +75,6 @@ bool ExecutablePath(std::wstring& path)
         }
         if (size == kLongestPath) return false;  // truncated even so
     }
-}
-
-// wide in the ANSI code page, when that spells every character exactly. Best
-// fit would turn "Łukasz" into "Lukasz", which names another folder.
-bool ExactAnsiText(const std::wstring& wide, std::string& narrow)
-{
-    const int wideLength = static_cast<int>(wide.size());
-    // The UTF-8 code page spells everything but takes neither flag nor check.
-    const UINT codePage = GetACP();
-    const bool utf8 = codePage == CP_UTF8;
-    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    BOOL usedDefault = FALSE;
-    BOOL* const usedDefaultCheck = utf8 ? nullptr : &usedDefault;
-    const int length = WideCharToMultiByte(codePage, flags, wide.data(), wideLength, nullptr, 0,
-                                           nullptr, usedDefaultCheck);
-    if (length <= 0 || usedDefault) return false;
-    std::string text(static_cast<std::size_t>(length), '\0');
-    if (WideCharToMultiByte(codePage, flags, wide.data(), wideLength, &text[0], length, nullptr,
-                            usedDefaultCheck) != length ||
-        usedDefault) {
-        return false;
-    }
-    narrow = text;
-    return true;
 }
 
 // The folder's 8.3 form, where the volume keeps short names; empty otherwise.

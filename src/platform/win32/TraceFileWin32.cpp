@@ -12,16 +12,35 @@ namespace prelta::platform {
 
 namespace {
 
-HANDLE CreateTraceFile(const std::string& path, FileMode mode)
+DWORD CreationOf(FileMode mode)
+{
+    switch (mode) {
+        case FileMode::kTruncate:
+            return CREATE_ALWAYS;
+        case FileMode::kCreateNew:
+            return CREATE_NEW;
+        default:
+            return OPEN_ALWAYS;
+    }
+}
+
+// nameTaken: whether CREATE_NEW found something of that name, read before
+// the lock's release can change the last error.
+HANDLE CreateTraceFile(const std::string& path, FileMode mode, bool& nameTaken)
 {
     const std::wstring wide = WidePath(path);
     if (wide.empty()) return INVALID_HANDLE_VALUE;
     const std::wstring openable = LengthFreePath(wide);
     // Emptying the file never falls between another process's steps of a write.
     CAppendLock lock;
-    return CreateFileW(openable.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                       nullptr, mode == FileMode::kTruncate ? CREATE_ALWAYS : OPEN_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(openable.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    CreationOf(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && mode == FileMode::kCreateNew) {
+        const DWORD error = GetLastError();
+        nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    }
+    return handle;
 }
 
 }  // namespace
@@ -37,7 +56,7 @@ OutputFile OpenFile(const std::string& path, FileMode mode)
     OutputFile file;
     HANDLE handle = INVALID_HANDLE_VALUE;
     try {
-        handle = CreateTraceFile(path, mode);
+        handle = CreateTraceFile(path, mode, file.nameTaken);
     } catch (const std::bad_alloc&) {
         return file;  // the path cannot even be spelled: a file that cannot be opened
     }
