@@ -36,13 +36,14 @@ CPreltaTrace* StartWithLogFolder()
     return trace;
 }
 
-void TraceFromThread(CPreltaTrace* trace, int thread)
+// The macro passes this file's name without the build machine's folders.
+void TraceFromThread(int thread)
 {
     const std::string tag = "WORKER" + std::to_string(thread);
     for (int i = 0; i < kRecordsPerThread; ++i) {
         const int level = 1 + i % 4;
-        trace->Traceout(level, tag, __FILE__, __LINE__,
-                        "record " + std::to_string(i) + " of thread " + std::to_string(thread));
+        PRELTA_TRACE(level, tag,
+                     "record " + std::to_string(i) + " of thread " + std::to_string(thread));
     }
 }
 
@@ -72,7 +73,7 @@ int main()
               << trace->GetOutFilePath() << "\n";
 
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) threads.emplace_back(TraceFromThread, trace, t);
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(TraceFromThread, t);
     for (std::thread& thread : threads) thread.join();
 
     const std::string lastFile = trace->GetOutFilePath();

@@ -63,13 +63,23 @@ PRELTATRACE_API void prelta_set_out_file_path(const char* path);
  *
  * The level is evaluated once; the tag and text only when the record passes
  * the trace level. For a record the level drops, the macro calls
- * prelta_get_trace_level() and nothing else. Each macro is one statement. */
-#define PRELTA_C_TRACE(level, tag, text)                                           \
-  do {                                                                             \
-    const int preltaTraceLevel_ = (level);                                         \
-    if (preltaTraceLevel_ != 0 && preltaTraceLevel_ <= prelta_get_trace_level()) { \
-      prelta_traceout(preltaTraceLevel_, (tag), __FILE__, __LINE__, (text));       \
-    }                                                                              \
+ * prelta_get_trace_level() and nothing else. Each macro is one statement.
+ *
+ * The source file is passed without its folders where the compiler names it
+ * so (__FILE_NAME__: GCC 12 and later, clang), so that records never show the
+ * build machine's folders; the library cuts what is left at its separators. */
+#if defined(__FILE_NAME__)
+#  define PRELTA_C_SOURCE_FILE_ __FILE_NAME__
+#else
+#  define PRELTA_C_SOURCE_FILE_ __FILE__
+#endif
+
+#define PRELTA_C_TRACE(level, tag, text)                                                  \
+  do {                                                                                    \
+    const int preltaTraceLevel_ = (level);                                                \
+    if (preltaTraceLevel_ != 0 && preltaTraceLevel_ <= prelta_get_trace_level()) {        \
+      prelta_traceout(preltaTraceLevel_, (tag), PRELTA_C_SOURCE_FILE_, __LINE__, (text)); \
+    }                                                                                     \
   } while (0)
 
 #define PRELTA_C_CRIT(tag, text) PRELTA_C_TRACE(1, tag, text)

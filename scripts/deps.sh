@@ -2,6 +2,9 @@
 # Installs the Debian packages that are missing for the named groups.
 # Usage: scripts/deps.sh GROUP... [-- extra-package...]
 #   build    the compiler and build tools (the demo host needs only these)
+#   linux    what the Linux suite needs beyond them (scripts/test.sh linux): GoogleTest,
+#            pkg-config for the install test, python3 for the ctypes client and the
+#            documentation test, lnav for its format's test
 #   test     GoogleTest, Google Benchmark and spdlog, clang with its runtime (sanitizers
 #            and libFuzzer) for the fuzz targets, valgrind, python3 for the ctypes client,
 #            lintian and dpkg-dev for the Debian packages; lnav, and the shippers of the
@@ -23,6 +26,7 @@ want_shippers=0
 while [ $# -gt 0 ]; do
   case "$1" in
     build) packages+=(g++ cmake ninja-build) ;;
+    linux) packages+=(libgtest-dev pkgconf python3 lnav) ;;
     test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3 lnav lintian dpkg-dev); want_clang_runtime=1 want_shippers=1 ;;
     bench) packages+=(python3) ;;
     windows)

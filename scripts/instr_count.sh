@@ -26,7 +26,7 @@ instructions() {  # way count
 
 printf '%-34s %s\n' "callgrind, $((many - few)) records" "instructions/record"
 for way in floor spdlog preltatrace dropped utf8 utf8-text utf8-text-utf8 cp1252-text \
-  cp1252-text-utf8; do
+  cp1252-text-utf8 macro macro-full-path; do
   low=$(instructions "$way" "$few")
   high=$(instructions "$way" "$many")
   case "$way" in
@@ -38,6 +38,8 @@ for way in floor spdlog preltatrace dropped utf8 utf8-text utf8-text-utf8 cp1252
     utf8-text) label="  text of UTF-8, host bytes" ;;
     utf8-text-utf8) label="  text of UTF-8, UTF-8 mode" ;;
     cp1252-text) label="  text in 1252, host bytes" ;;
+    macro) label="PRELTA_TRACE, written" ;;
+    macro-full-path) label="  the same passing __FILE__" ;;
     cp1252-text-utf8) label="  text in 1252, UTF-8 mode" ;;
   esac
   awk -v label="$label" -v low="$low" -v high="$high" -v n=$((many - few)) \

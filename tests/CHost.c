@@ -48,6 +48,8 @@ static void trace_through_functions(void)
     prelta_traceout_n(2, "NTAG-cut", 4, "src\\n.c", 7, 13, text_with_nul, sizeof text_with_nul);
     prelta_traceout_n(1, NULL, 5, NULL, 9, 14, NULL, 3);
     prelta_traceout(5, "FTAG", "five.c", 15, "dropped at level 4");
+    /* __FILE__ whole: the library cuts it at its own separators. */
+    prelta_traceout(3, "FULL", __FILE__, 16, "its full path");
 }
 
 static void read_path(struct CHostRun* run)

@@ -43,7 +43,11 @@ TEST_F(CInterfaceTest, CHostTracesThroughEveryFunction)
     EXPECT_EQ(std::string(run.path), first);
     EXPECT_EQ(run.path_length_null, first.size());
 
-    const std::string file = AsWritten(run.source_file);
+    // CHost.c is compiled with its full path, so __FILE__ holds folders; the
+    // macros' records show the file name alone, while prelta_traceout called
+    // with that path keeps the library's rule.
+    ASSERT_NE(std::string(run.source_file).find_first_of("/\\"), std::string::npos);
+    const std::string file = "CHost.c";
     auto macro = [&](const char* level, int index, const char* text) {
         return std::string(level) + " CTAG " + file + "(line " +
                std::to_string(run.macro_lines[index]) + "):  " + text;
@@ -59,6 +63,7 @@ TEST_F(CInterfaceTest, CHostTracesThroughEveryFunction)
         "WARN  (line 12):  ",
         std::string("ERRO NTAG n.c(line 13):  a") + '\0' + "b",
         "CRIT  (line 14):  ",
+        "WARN FULL " + AsWritten(run.source_file) + "(line 16):  its full path",
     };
     EXPECT_EQ(WithoutTimestamps(ReadLines(first)), expected);
     EXPECT_EQ(WithoutTimestamps(ReadLines(second)),

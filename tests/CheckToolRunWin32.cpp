@@ -14,43 +14,62 @@ std::string WithoutCarriageReturns(const std::string& text)
     return result;
 }
 
-}  // namespace
-
-// Started through the wide call, so that the argument reaches the tool whole.
-int RunCheckTool(const fs::path& argument, std::string& output)
+std::string ReadAll(HANDLE readEnd)
 {
-    const std::wstring tool = (ExecutableFolder() / "preltatrace-check.exe").native();
-    std::wstring commandLine = L"\"" + tool + L"\" \"" + argument.native() + L"\"";
-    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return -1;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(tool.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
-    CloseHandle(writeEnd);
-    if (!started) {
-        CloseHandle(readEnd);
-        return -1;
-    }
     std::string bytes;
     char buffer[4096];
     DWORD got = 0;
     while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
         bytes.append(buffer, got);
     CloseHandle(readEnd);
+    return WithoutCarriageReturns(bytes);
+}
+
+}  // namespace
+
+// Started through the wide call, so that each argument reaches the tool
+// whole. The tool's output and errors are short: each pipe holds all of
+// them, so they are read one after the other.
+CheckToolRun RunCheckToolWith(const std::vector<fs::path>& arguments)
+{
+    CheckToolRun run;
+    const std::wstring tool = (ExecutableFolder() / "preltatrace-check.exe").native();
+    std::wstring commandLine = L"\"" + tool + L"\"";
+    for (const fs::path& argument : arguments) commandLine += L" \"" + argument.native() + L"\"";
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE outputRead = nullptr;
+    HANDLE outputWrite = nullptr;
+    HANDLE errorsRead = nullptr;
+    HANDLE errorsWrite = nullptr;
+    if (!CreatePipe(&outputRead, &outputWrite, &inherited, 0)) return run;
+    if (!CreatePipe(&errorsRead, &errorsWrite, &inherited, 0)) return run;
+    SetHandleInformation(outputRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errorsRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = outputWrite;
+    startup.hStdError = errorsWrite;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(tool.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    CloseHandle(outputWrite);
+    CloseHandle(errorsWrite);
+    run.output = ReadAll(outputRead);
+    run.errors = ReadAll(errorsRead);
+    if (!started) return run;
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exitCode = 0;
-    const BOOL known = GetExitCodeProcess(process.hProcess, &exitCode);
+    if (GetExitCodeProcess(process.hProcess, &exitCode))
+        run.exitStatus = static_cast<int>(exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    output = WithoutCarriageReturns(bytes);
-    return known ? static_cast<int>(exitCode) : -1;
+    return run;
+}
+
+// Windows here has no other user to run the tool as.
+CheckToolRun RunCheckToolWithoutWriteAccess(const std::vector<fs::path>&)
+{
+    return CheckToolRun();
 }

@@ -1,7 +1,9 @@
 // preltatrace-check run on hosts that are set up in the ways that make a host
 // write or stay silent: its exit status, what it says, and that it leaves the
 // trace folder as it found it.
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,15 @@ namespace {
 
 constexpr int kWrites = 0;
 constexpr int kWritesNothing = 1;
+constexpr int kWrongCall = 2;
+
+// Windows: file names are the same in any case, and executables of two
+// machine types (32-bit and 64-bit) run side by side.
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
 
 // What a trace file holds before the tool runs, and must hold after.
 const char kEarlierRecords[] = "[2024-01-01 00:00:00] CRIT OLD old.cpp(line 1):  earlier\n";
@@ -22,10 +33,77 @@ void ExpectHolds(const std::string& text, const std::string& fragment)
     EXPECT_NE(text.find(fragment), std::string::npos) << "no \"" << fragment << "\" in:\n" << text;
 }
 
+// The warning lines of a report, without their "  warning: ".
+std::vector<std::string> WarningsOf(const std::string& report)
+{
+    const std::string start = "  warning: ";
+    std::vector<std::string> warnings;
+    for (std::size_t at = 0; at < report.size();) {
+        const std::size_t end = report.find('\n', at);
+        const std::string line = report.substr(at, end - at);
+        if (line.compare(0, start.size(), start) == 0)
+            warnings.push_back(line.substr(start.size()));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return warnings;
+}
+
+// Whether a warning is the one expected: the same text, or, for an expected
+// text that ends in "...", the same text up to there.
+bool IsWarning(const std::string& warning, const std::string& expected)
+{
+    const std::string dots = "...";
+    if (expected.size() > dots.size() &&
+        expected.compare(expected.size() - dots.size(), dots.size(), dots) == 0) {
+        return warning.compare(0, expected.size() - dots.size(), expected, 0,
+                               expected.size() - dots.size()) == 0;
+    }
+    return warning == expected;
+}
+
+void ExpectWarnings(const std::string& report, const std::vector<std::string>& expected)
+{
+    const std::vector<std::string> warnings = WarningsOf(report);
+    bool same = warnings.size() == expected.size();
+    for (std::size_t i = 0; same && i < warnings.size(); ++i) {
+        same = IsWarning(warnings[i], expected[i]);
+    }
+    EXPECT_TRUE(same) << "warnings expected:\n"
+                      << ::testing::PrintToString(expected) << "\nin:\n"
+                      << report;
+}
+
+// The names of a folder's entries and the bytes of its files.
+std::vector<std::string> FolderState(const fs::path& folder)
+{
+    std::vector<std::string> state;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        state.push_back(entry.path().filename().string() + ": " + ReadFileBytes(entry.path()));
+    }
+    std::sort(state.begin(), state.end());
+    return state;
+}
+
+// A file that starts as a Windows executable for the given machine type does.
+void WriteExecutableHeader(const fs::path& file, unsigned machine)
+{
+    std::string bytes(0x40, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x40;  // the file header follows the DOS header
+    bytes += std::string("PE\0\0", 4);
+    bytes += static_cast<char>(machine & 0xFF);
+    bytes += static_cast<char>(machine >> 8);
+    bytes += std::string(64, '\0');
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
 class CheckToolTest : public TraceTest
 {
 protected:
     fs::path HostFolder() const { return Scratch() / "app"; }
+    fs::path HostExecutable() const { return HostFolder() / "host.exe"; }
 
     void WriteHostRunInfo(const std::string& text)
     {
@@ -39,12 +117,15 @@ protected:
     std::string ExpectCheck(int exitStatus, const std::vector<std::string>& fragments)
     {
         fs::create_directories(HostFolder());
+        if (!fs::exists(HostExecutable())) std::ofstream(HostExecutable(), std::ios::binary);
+        const std::vector<std::string> hostFolder = FolderState(HostFolder());
         const bool logFolder = fs::exists(LogFolder());
         if (logFolder)
             std::ofstream(LogFolder() / "trace_0.txt", std::ios::binary) << kEarlierRecords;
         std::string report;
-        EXPECT_EQ(RunCheckTool(HostFolder() / "host.exe", report), exitStatus) << report;
+        EXPECT_EQ(RunCheckTool(HostExecutable(), report), exitStatus) << report;
         for (const std::string& fragment : fragments) ExpectHolds(report, fragment);
+        EXPECT_EQ(FolderState(HostFolder()), hostFolder);
         if (logFolder) {
             EXPECT_EQ(ReadFileBytes(LogFolder() / "trace_0.txt"), kEarlierRecords);
             EXPECT_EQ(std::distance(fs::directory_iterator(LogFolder()), fs::directory_iterator()),
@@ -78,7 +159,7 @@ TEST_F(CheckToolTest, HostsThatWriteAndHostsThatStaySilent)
          kWrites,
          {"missing: the defaults apply", "trace level: 3, writes levels 1 to 3: CRIT ERRO WARN",
           "(exists, the file can be written)", "result: the host writes levels 1 to 3",
-          "TraceMaxFiles: \"\"", "trace files: every file kept",
+          "TraceMaxFiles: no bound (default: no RunInfo.ini)", "trace files: every file kept",
           "encoding: the host's bytes as they are"}},
         {"no Log folder",
          nullptr,
@@ -90,7 +171,7 @@ TEST_F(CheckToolTest, HostsThatWriteAndHostsThatStaySilent)
          "[TraceSet]\nTraceLevel=0\n",
          true,
          kWritesNothing,
-         {"TraceLevel: \"0\"", "trace level: 0, writes none of the levels 1 to 4",
+         {"TraceLevel: \"0\" (line 2)", "trace level: 0, writes none of the levels 1 to 4",
           "why: TraceLevel \"0\" reads as 0", "mend: write TraceLevel=3"}},
         {"a word as the level",
          "[TraceSet]\nTraceLevel=four\n",
@@ -172,7 +253,8 @@ TEST_F(CheckToolTest, RunInfoOverTheSizeLimitGivesTheDefaults)
         file << "[TraceSet]\nTraceLevel=0\n" << std::string((16u << 20) + 1, ';');
     }
     ExpectCheck(kWrites, {"over the limit of 16777216, read as missing: the defaults apply",
-                          "TraceLevel: \"3\"", "result: the host writes levels 1 to 3"});
+                          "TraceLevel: 3 (default: RunInfo.ini not read)",
+                          "result: the host writes levels 1 to 3"});
 }
 
 // A bare TracePath is relative to the folder the host starts in; the tool
@@ -188,18 +270,253 @@ TEST_F(CheckToolTest, BareTracePathIsCheckedInTheCurrentFolder)
     EXPECT_FALSE(fs::exists(fs::current_path() / "plain.txt"));
 }
 
-// The host's folder given where its executable belongs: the report is for an
-// executable of that name in the folder above, and says so first.
-TEST_F(CheckToolTest, FolderGivenForTheExecutableIsNamed)
+struct CallCase {
+    const char* name;
+    std::vector<fs::path> arguments;
+    int exitStatus;
+    const char* output;  // a regular expression the whole output matches
+    const char* errors;  // the same for the standard error
+};
+
+// Calls that ask for something other than a report, and wrong calls: each
+// wrong call exits 2 with one line on the standard error and nothing on the
+// standard output. A folder given for the executable is a wrong call, not a
+// report on an executable of that name.
+TEST_F(CheckToolTest, OptionsAndWrongCalls)
 {
     WriteHostRunInfo("[TraceSet]\nTraceLevel=4\n");
-    std::string report;
-    EXPECT_NE(RunCheckTool(HostFolder(), report), -1);
-    ExpectHolds(report, "note: " + HostFolder().string() +
-                            " is a folder, so this is for an executable of that name in the "
-                            "folder above it; give the path of the host's executable file\n"
-                            "RunInfo.ini: " +
-                            (Scratch() / "RunInfo.ini").string() + "\n");
+    const std::string missing = (HostFolder() / "hots.exe").string();
+    const std::string folder = HostFolder().string();
+    const std::vector<CallCase> cases = {
+        {"--help",
+         {"--help"},
+         kWrites,
+         "usage: preltatrace-check PATH_OF_THE_HOST_EXECUTABLE\n(.*\n)+",
+         ""},
+        {"--version", {"--version"}, kWrites, "preltatrace-check [0-9]+[.][0-9]+[.][0-9]+\n", ""},
+        {"an unknown option",
+         {"-x"},
+         kWrongCall,
+         "",
+         "preltatrace-check: unknown option -x [(]see --help[)]\n"},
+        {"an option with an argument too many",
+         {"--version", "1"},
+         kWrongCall,
+         "",
+         "preltatrace-check: --version takes 0 arguments [(]see --help[)]\n"},
+        {"a path that does not exist",
+         {missing},
+         kWrongCall,
+         "",
+         "preltatrace-check: .*hots[.]exe does not exist: give the path of the host's "
+         "executable\n"},
+        {"a folder",
+         {folder},
+         kWrongCall,
+         "",
+         "preltatrace-check: .*app is a folder: give the path of the host's executable file in "
+         "it\n"},
+        {"no argument", {}, kWrongCall, "", "usage: preltatrace-check (.*\n)+"},
+        {"two paths", {folder, folder}, kWrongCall, "", "usage: preltatrace-check (.*\n)+"},
+    };
+    for (const CallCase& call : cases) {
+        SCOPED_TRACE(call.name);
+        const CheckToolRun run = RunCheckToolWith(call.arguments);
+        EXPECT_EQ(run.exitStatus, call.exitStatus);
+        EXPECT_TRUE(std::regex_match(run.output, std::regex(call.output))) << run.output;
+        EXPECT_TRUE(std::regex_match(run.errors, std::regex(call.errors))) << run.errors;
+    }
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+struct MistakeCase {
+    const char* name;
+    const char* fileName;  // the name RunInfo.ini is written under
+    const char* text;
+    int exitStatus;
+    std::vector<std::string> warnings;
+    std::vector<std::string> fragments;
+};
+
+// RunInfo.ini files with the mistakes people make, and files without any:
+// the warnings, each the one line it should be, in the file's order; each
+// value shown with the line it was read from, or as a default with why; the
+// exit status, which warnings leave as the settings make it.
+TEST_F(CheckToolTest, MistakesInRunInfoAreWarnedOf)
+{
+    const std::vector<MistakeCase> cases = {
+        {"a clean file with LF",
+         "RunInfo.ini",
+         "[TraceSet]\nTraceLevel=4\nTracePath=Log\\trace_0.txt\n",
+         kWrites,
+         {},
+         {"TraceLevel: \"4\" (line 2)\n", "TracePath: \"Log\\trace_0.txt\" (line 3)\n",
+          "TraceMaxFiles: no bound (default: no TraceMaxFiles key)\n"}},
+        {"a clean file with CR LF and a comment line",
+         "RunInfo.ini",
+         "[TraceSet]\r\n; the level\r\nTraceLevel=4\r\n\r\nTraceMaxFiles=2\r\n",
+         kWrites,
+         {},
+         {"TraceLevel: \"4\" (line 3)\n", "TraceMaxFiles: \"2\" (line 5)\n"}},
+        {"a byte order mark",
+         "RunInfo.ini",
+         "\xEF\xBB\xBF[TraceSet]\nTraceLevel=4\n",
+         kWrites,
+         {"line 1: the file starts with a UTF-8 byte order mark, behind which Windows does not "
+          "see the section of line 1; save it without one"},
+         {"TraceLevel: \"4\" (line 2)\n"}},
+        {"a mistyped key",
+         "RunInfo.ini",
+         "[TraceSet]\nTraceLvl=4\nTraceLevel=0\n",
+         kWritesNothing,
+         {"line 2: TraceLvl is not a key of [TraceSet], so it is not read; did you mean "
+          "TraceLevel?"},
+         {"TraceLevel: \"0\" (line 3)\n"}},
+        {"a key like none",
+         "RunInfo.ini",
+         "[TraceSet]\nLogFile=x\n",
+         kWrites,
+         {"line 2: LogFile is not a key of [TraceSet], so it is not read; the keys are "
+          "TraceLevel, TracePath, ..."},
+         {"TraceLevel: 3 (default: no TraceLevel key)\n"}},
+        {"a mistyped section",
+         "RunInfo.ini",
+         "[Other]\n[TraceSett]\nTraceLevel=4\n",
+         kWrites,
+         {"line 2: [TraceSett] is not [TraceSet], so none of its keys is read; did you mean "
+          "[TraceSet]?"},
+         {"TraceLevel: 3 (default: no [TraceSet] section)\n",
+          "TracePath: Log\\trace_0.txt (default: no [TraceSet] section)\n"}},
+        {"the section and key in other cases, keys elsewhere",
+         "RunInfo.ini",
+         "[Trace]\nTraceLvl=1\n[traceset]\ntracelevel=4\n[Trace Set]\n",
+         kWrites,
+         {},
+         {"TraceLevel: \"4\" (line 4)\n"}},
+        {"a comment after a path",
+         "RunInfo.ini",
+         "[TraceSet]\nTracePath=Log\\trace_0.txt ; default\n",
+         kWrites,
+         {"line 2: TracePath \"Log\\trace_0.txt ; default\": a value has no comments, so \";\" "
+          "and what follows are part of it: the file is named \"trace_0.txt ; default\""},
+         {"trace_0.txt ; default\n"}},
+        {"a comment after a level, and the level again",
+         "RunInfo.ini",
+         "[TraceSet]\nTraceLevel=4\t# all four\nTraceLevel=2 # only the first is read\n",
+         kWrites,
+         {"line 2: TraceLevel \"4\t# all four\": a value has no comments, so \"#\" and what "
+          "follows are part of it: it reads as level 4"},
+         {"trace level: 4,"}},
+        {"a ; and # without white space before them",
+         "RunInfo.ini",
+         "[TraceSet]\nTracePath=Log\\a;b#c.txt\n",
+         kWrites,
+         {},
+         {"a;b#c.txt\n"}},
+        {"white space in the file name",
+         "RunInfo.ini",
+         "[TraceSet]\nTracePath=Log\\my trace.txt\n",
+         kWrites,
+         {"line 2: TracePath \"Log\\my trace.txt\": the file name \"my trace.txt\" holds white "
+          "space, which stays part of it"},
+         {}},
+        {"white space in the folder only, which is dropped",
+         "RunInfo.ini",
+         "[TraceSet]\nTracePath=My Logs\\trace.txt\n",
+         kWrites,
+         {},
+         {}},
+        {"values that opt-in keys do not accept",
+         "RunInfo.ini",
+         "[TraceSet]\nTraceEncoding=utf8\nTraceMaxFiles=ten\nTraceKeepRuns=yes\n",
+         kWrites,
+         {"line 2: TraceEncoding \"utf8\" is not a value TraceEncoding accepts, so it acts as no "
+          "TraceEncoding key: the host's bytes",
+          "line 3: TraceMaxFiles \"ten\" is not a value TraceMaxFiles accepts, so it acts as no "
+          "TraceMaxFiles key: no bound",
+          "line 4: TraceKeepRuns \"yes\" is not a value TraceKeepRuns accepts, so it acts as no "
+          "TraceKeepRuns key: ..."},
+         {"encoding: the host's bytes", "trace files: every file kept"}},
+        {"values that opt-in keys accept",
+         "RunInfo.ini",
+         "[TraceSet]\nTraceEncoding=utf-8\nTraceMaxFiles=10\nTraceKeepRuns=0\nTraceTime=\n",
+         kWrites,
+         {},
+         {"TraceTime: \"\" (line 5)\n"}},
+        {"a line without =",
+         "RunInfo.ini",
+         "[TraceSet]\nTraceLevel 4\n",
+         kWrites,
+         {"line 2: \"TraceLevel 4\" has no \"=\", so it is not read"},
+         {"TraceLevel: 3 (default: no TraceLevel key)\n"}},
+        {"RunInfo.ini named in other case",
+         "runinfo.ini",
+         "[TraceSet]\nTraceLevel=4\n",
+         kWrites,
+         kWindows ? std::vector<std::string>{}
+                  : std::vector<std::string>{"runinfo.ini in that folder is not read: the "
+                                             "name must be RunInfo.ini, in that case"},
+         {kWindows ? "TraceLevel: \"4\" (line 2)\n" : "TraceLevel: 3 (default: no RunInfo.ini)\n"}},
+    };
+    fs::create_directories(LogFolder());
+    for (const MistakeCase& mistake : cases) {
+        SCOPED_TRACE(mistake.name);
+        fs::remove_all(HostFolder());
+        fs::create_directories(HostFolder());
+        std::ofstream(HostFolder() / mistake.fileName, std::ios::binary) << mistake.text;
+        const std::string report = ExpectCheck(mistake.exitStatus, mistake.fragments);
+        ExpectWarnings(report, mistake.warnings);
+        EXPECT_EQ(ReadFileBytes(HostFolder() / mistake.fileName), mistake.text);
+    }
+}
+
+// A host whose executable is of another machine type than the library's
+// DLL (a 32-bit host beside the 64-bit DLL) cannot load it, so it writes
+// nothing; one of the same type can. Where there is no such split (Linux),
+// the type is not looked at.
+TEST_F(CheckToolTest, HostOfAnotherMachineTypeCannotLoadTheLibrary)
+{
+    const unsigned x86 = 0x14C;
+    const unsigned x64 = 0x8664;
+    const bool wide = sizeof(void*) == 8;
+    const unsigned own = wide ? x64 : x86;
+    const unsigned other = wide ? x86 : x64;
+    const std::string otherName = wide ? "32-bit (x86)" : "64-bit (x64)";
+    const std::string ownName = wide ? "64-bit (x64)" : "32-bit (x86)";
+    fs::create_directories(LogFolder());
+    fs::create_directories(HostFolder());
+    WriteExecutableHeader(HostExecutable(), own);
+    ExpectCheck(kWrites, {"result: the host writes levels 1 to 3"});
+    WriteExecutableHeader(HostExecutable(), other);
+    if (!kWindows) {
+        ExpectCheck(kWrites, {"result: the host writes levels 1 to 3"});
+        return;
+    }
+    ExpectCheck(kWritesNothing,
+                {"result: nothing of levels 1 to 4 is written\n  why: the executable is " +
+                 otherName + ", the PreltaTrace.dll of this tool " + ownName +
+                 ": the host cannot load it\n  mend: give the host the PreltaTrace.dll built "
+                 "for " +
+                 otherName + " programs"});
+}
+
+// A Log folder the host's user may not add a file to: the mend names the
+// folder, as the trace file is not there yet.
+TEST_F(CheckToolTest, ReadOnlyLogFolderIsNamedInTheMend)
+{
+    fs::create_directories(LogFolder());
+    fs::create_directories(HostFolder());
+    std::ofstream(HostExecutable(), std::ios::binary);
+    fs::permissions(LogFolder(), static_cast<fs::perms>(0555));
+    const CheckToolRun run = RunCheckToolWithoutWriteAccess({HostExecutable()});
+    fs::permissions(LogFolder(), fs::perms::owner_all, fs::perm_options::add);
+    if (run.exitStatus == -1 || run.exitStatus == kWrites) {
+        GTEST_SKIP() << "no user here lacks write access to " << LogFolder();
+    }
+    EXPECT_EQ(run.exitStatus, kWritesNothing) << run.output << run.errors;
+    ExpectHolds(run.output,
+                "  mend: let the host's user create files in the folder " + LogFolderText() + "\n");
+    EXPECT_TRUE(fs::is_empty(LogFolder()));
 }
 
 // A host and a user whose folders the ANSI code page cannot spell: the tool
@@ -214,6 +531,7 @@ TEST_F(CheckToolTest, FolderNameTheCodePageCannotSpell)
     const fs::path host = folder / "app";
     fs::create_directories(host);
     std::ofstream(host / "RunInfo.ini", std::ios::binary) << "[TraceSet]\nTraceLevel=4\n";
+    std::ofstream(host / "host.exe", std::ios::binary);
     std::string report;
     EXPECT_EQ(RunCheckTool(host / "host.exe", report), kWrites) << report;
     ExpectHolds(report, u8"Łódź");

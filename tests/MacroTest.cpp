@@ -7,12 +7,75 @@ namespace {
 
 using MacroTest = TraceTest;
 
-// The source file name the library writes for this file's __FILE__.
-std::string ThisFileAsWritten()
+// What Traceout writes for a source file passed to it: the part after the
+// last separator the library knows ("\\" on Windows, also "/" elsewhere).
+std::string AsTraceoutWrites(const std::string& path)
 {
-    const std::string path = __FILE__;
     const std::size_t separator = path.find_last_of(SlashSeparates() ? "/\\" : "\\");
     return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// The name the macros pass, found by the compiler: cut at the last "/" or
+// "\\", whichever system the path is of.
+static_assert(*prelta::macros::SourceFileName("/src/a.cpp") == 'a', "evaluated at compile time");
+
+TEST(SourceFileName, IsThePartAfterTheLastSlashOrBackslash)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/home/dev/app/src/myapp.cpp", "myapp.cpp"},
+        {"D:\\src\\core\\worker.cpp", "worker.cpp"},
+        {"C:/src\\core/worker.cpp", "worker.cpp"},
+        {"D:\\src/core\\worker.cpp", "worker.cpp"},
+        {"plain.c", "plain.c"},
+        {"folder/", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(prelta::macros::SourceFileName(c.path), c.name) << c.path;
+    }
+}
+
+// This file is compiled from its folder in the source tree, named with its
+// full path on the command line (as CMake names every source), so __FILE__
+// holds folders: a macro's record shows the file name alone, on every
+// platform, while Traceout called with the same path keeps its own rule.
+TEST_F(MacroTest, MacroRecordsShowTheFileNameWithoutFolders)
+{
+    const std::string path = __FILE__;
+    ASSERT_NE(path.find_first_of("/\\"), std::string::npos) << path;
+    Start();
+    const int line = __LINE__ + 1;
+    PRELTA_WARN("MACRO", "by the macro");
+    CPreltaTrace::instance("test")->Traceout(3, "DIRECT", path, line, "by Traceout");
+    const struct {
+        const char* tag;
+        const char* sourceFile;
+        int line;
+    } directCases[] = {
+        {"SLASHES", "/home/dev/app/src/myapp.cpp", 12},
+        {"BACKSLASHES", "D:\\src\\core\\worker", 42},
+        {"MIXED", "C:/src\\core/worker.cpp", 7},
+    };
+    for (const auto& c : directCases) {
+        CPreltaTrace::instance("test")->Traceout(3, c.tag, c.sourceFile, c.line, "direct");
+    }
+    std::vector<std::string> expected = {
+        "WARN MACRO MacroTest.cpp(line " + std::to_string(line) + "):  by the macro",
+        "WARN DIRECT " + AsTraceoutWrites(path) + "(line " + std::to_string(line) +
+            "):  by Traceout",
+    };
+    for (const auto& c : directCases) {
+        expected.push_back(std::string("WARN ") + c.tag + " " + AsTraceoutWrites(c.sourceFile) +
+                           "(line " + std::to_string(c.line) + "):  direct");
+    }
+    std::vector<std::string> written;
+    for (const std::string& record : ReadLines(LogPath("trace_0.txt"))) {
+        written.push_back(WithoutTimestamp(record));
+    }
+    EXPECT_EQ(written, expected);
 }
 
 // Text whose every evaluation is counted.
@@ -46,8 +109,8 @@ TEST_F(MacroTest, EachLevelMacroWritesItsLevelWithTheCallersFileAndLine)
         const std::string name = c.levelName;
         std::string text = name;
         for (char& letter : text) letter = static_cast<char>(std::tolower(letter));
-        expected.push_back(name + " TAG " + ThisFileAsWritten() + "(line " +
-                           std::to_string(c.line) + "):  " + text + " text");
+        expected.push_back(name + " TAG MacroTest.cpp(line " + std::to_string(c.line) +
+                           "):  " + text + " text");
     }
     std::vector<std::string> written;
     for (const std::string& line : ReadLines(LogPath("trace_0.txt"))) {

@@ -80,26 +80,49 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string LookupIniValue(std::string_view text, std::string_view section, std::string_view key,
-                           std::string_view defaultValue)
+std::string_view WithoutByteOrderMark(std::string_view text)
 {
     if (text.substr(0, kUtf8ByteOrderMark.size()) == kUtf8ByteOrderMark) {
         text.remove_prefix(kUtf8ByteOrderMark.size());
     }
+    return text;
+}
+
+IniLine NextIniLine(std::string_view& text)
+{
+    const std::string_view line = Trim(NextLine(text));
+    IniLine read;
+    if (ParseSectionHeader(line, read.name)) {
+        read.kind = IniLine::Kind::kSection;
+        return read;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return read;
+    read.kind = IniLine::Kind::kEntry;
+    read.name = Trim(line.substr(0, equals));
+    read.value = Trim(line.substr(equals + 1));
+    return read;
+}
+
+std::string IniValueAsReturned(std::string_view value)
+{
+    return AsReturned(Unquote(value));
+}
+
+std::string LookupIniValue(std::string_view text, std::string_view section, std::string_view key,
+                           std::string_view defaultValue)
+{
+    text = WithoutByteOrderMark(text);
     bool inSection = false;
     while (!text.empty()) {
-        const std::string_view line = Trim(NextLine(text));
-        std::string_view name;
-        if (ParseSectionHeader(line, name)) {
+        const IniLine line = NextIniLine(text);
+        if (line.kind == IniLine::Kind::kSection) {
             if (inSection) break;  // only the first matching section is searched
-            inSection = EqualsIgnoringCase(name, section);
+            inSection = EqualsIgnoringCase(line.name, section);
             continue;
         }
-        if (!inSection) continue;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        if (EqualsIgnoringCase(Trim(line.substr(0, equals)), key)) {
-            return AsReturned(Unquote(Trim(line.substr(equals + 1))));
+        if (inSection && line.kind == IniLine::Kind::kEntry && EqualsIgnoringCase(line.name, key)) {
+            return IniValueAsReturned(line.value);
         }
     }
     return AsReturned(TrimDefault(defaultValue));

@@ -15,6 +15,31 @@ constexpr std::uint64_t kMaxIniFileSize = 16u << 20;
 // compares names.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
+// One line of an initialisation file's text as the lookup reads it: a
+// section header ("[" name "]", anything after the last "]"), an entry (a
+// name, the first "=", a value) or anything else, which the lookup skips.
+struct IniLine {
+    enum class Kind { kOther, kSection, kEntry };
+    Kind kind = Kind::kOther;
+    // The section's or the entry's name, trimmed.
+    std::string_view name;
+    // An entry's value, trimmed, with its quotes; IniValueAsReturned gives
+    // what the lookup returns for it.
+    std::string_view value;
+};
+
+// text without the UTF-8 byte order mark it may start with.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
+// Splits the next line off text (a line ends at CR, LF or CR LF) and says
+// what it is.
+IniLine NextIniLine(std::string_view& text);
+
+// What the lookup returns for an entry's value: one pair of matching
+// surrounding quotes removed, everything from a NUL on dropped, at most 259
+// characters.
+std::string IniValueAsReturned(std::string_view value);
+
 // Looks up key in section of an initialisation file's text the way
 // GetPrivateProfileStringA does: names compare without regard to ASCII case,
 // lines, names and values are trimmed, a value is split at the first "=" and

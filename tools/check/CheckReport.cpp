@@ -1,8 +1,12 @@
 #include "CheckReport.h"
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "LevelsWritten.h"
+#include "RunInfoScan.h"
+#include "RunInfoWarnings.h"
 #include "config/IniText.h"
 #include "config/SettingKeys.h"
 #include "file/TraceFileName.h"
@@ -53,13 +57,59 @@ std::string RunInfoState(const StartupSettings& settings)
     return std::string();
 }
 
+// RunInfo.ini's text when start-up read the file; empty otherwise.
+std::string RunInfoTextRead(const StartupSettings& settings)
+{
+    if (settings.runInfoFile != RunInfoFile::kRead) return std::string();
+    std::ifstream file(settings.runInfoPath, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Why a key has its default: no file read, no [TraceSet] section, no such key.
+std::string DefaultReason(const StartupSettings& settings, const RunInfoScan& scan, const char* key)
+{
+    if (settings.runInfoFile == RunInfoFile::kMissing) return "no RunInfo.ini";
+    if (settings.runInfoFile != RunInfoFile::kRead) return "RunInfo.ini not read";
+    if (!scan.hasTraceSet) return "no [TraceSet] section";
+    return std::string("no ") + key + " key";
+}
+
+// A value read from the file, in quotes, with its line; a default as what it
+// means, with why it applies.
+std::string KeyText(const StartupSettings& settings, const RunInfoScan& scan, const char* key)
+{
+    const RunInfoScan::Entry* entry = EntryRead(scan, key);
+    if (settings.runInfoFile == RunInfoFile::kRead && entry != nullptr) {
+        return Quoted(settings.ValueOf(key)) + " (line " + std::to_string(entry->line) + ")";
+    }
+    return platform::DisplayText(WhenAbsentText(key)) +
+           " (default: " + DefaultReason(settings, scan, key) + ")";
+}
+
+// The names beside RunInfo.ini's path that differ from it only in case;
+// none when the executable's folder is unknown.
+std::vector<std::string> RunInfoInOtherCase(const StartupSettings& settings)
+{
+    const std::size_t separator = settings.runInfoPath.rfind(platform::kPreferredSeparator);
+    if (separator == std::string::npos) return std::vector<std::string>();
+    return platform::NamesDifferingInCase(settings.runInfoPath.substr(0, separator), "RunInfo.ini");
+}
+
 std::string RunInfoText(const StartupSettings& settings)
 {
+    const RunInfoScan scan = ScanRunInfo(RunInfoTextRead(settings));
     std::string text = "RunInfo.ini: " + PathText(settings.runInfoPath) + "\n";
     text += "  " + RunInfoState(settings) + "\n";
     for (std::size_t i = 0; i < prelta::kSettingKeyCount; ++i) {
         const char* const key = prelta::kSettingKeys[i].name;
-        text += "  [TraceSet] " + std::string(key) + ": " + Quoted(settings.ValueOf(key)) + "\n";
+        text += "  [TraceSet] " + std::string(key) + ": " + KeyText(settings, scan, key) + "\n";
+    }
+    for (const std::string& name : RunInfoInOtherCase(settings)) {
+        text += "  warning: " + platform::DisplayText(name) +
+                " in that folder is not read: the name must be RunInfo.ini, in that case\n";
+    }
+    for (const std::string& warning : RunInfoWarnings(scan)) {
+        text += "  warning: " + platform::DisplayText(warning) + "\n";
     }
     return text;
 }
@@ -112,6 +162,22 @@ std::string FolderOf(const std::string& path)
     return separator == std::string::npos ? std::string(".") : path.substr(0, separator);
 }
 
+// A trace file that cannot be written: an existing one itself, a missing one
+// because its folder does not let the host add a file.
+Problem CannotWrite(const std::string& path, const std::string& folder)
+{
+    if (platform::LookAtPath(path).kind != platform::PathKind::kNothing) {
+        return {
+            "the trace file cannot be opened for writing (permissions, a read-only file, or "
+            "a file another program holds)",
+            "let the host's user write " + platform::DisplayText(path)};
+    }
+    return {"the folder " + platform::DisplayText(folder) +
+                " does not let the host's user create the trace file in it (permissions, or a "
+                "read-only folder)",
+            "let the host's user create files in the folder " + platform::DisplayText(folder)};
+}
+
 // The reasons, in the order start-up meets them, why the trace file cannot be
 // opened.
 void CheckTraceFile(const StartupSettings& settings, std::vector<Problem>& problems)
@@ -139,10 +205,7 @@ void CheckTraceFile(const StartupSettings& settings, std::vector<Problem>& probl
             {"the trace path names a folder, not a file",
              "remove that folder, or " + SetKeyMend(settings, "TracePath=Log\\trace_0.txt")});
     } else if (!platform::CanOpenForWriting(path)) {
-        problems.push_back(
-            {"the trace file cannot be opened for writing (permissions, a "
-             "read-only file, or a file another program holds)",
-             "let the host's user write " + platform::DisplayText(path)});
+        problems.push_back(CannotWrite(path, folder));
     }
 }
 
@@ -169,9 +232,10 @@ std::string TraceFileText(const StartupSettings& settings)
 
 }  // namespace
 
-CheckReport CheckStartup(const StartupSettings& settings)
+CheckReport CheckStartup(const StartupSettings& settings, const LoadProblem& load)
 {
     std::vector<Problem> problems;
+    if (!load.why.empty()) problems.push_back({load.why, load.mend});
     if (settings.traceLevel < 1) {
         problems.push_back({"TraceLevel " + Quoted(settings.ValueOf("TraceLevel")) + " reads as " +
                                 std::to_string(settings.traceLevel) +

@@ -1,7 +1,9 @@
 // What preltatrace-check asks of POSIX systems (Linux).
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "config/IniText.h"
 #include "platform/CheckPlatform.h"
 
 namespace prelta::platform {
@@ -64,6 +67,35 @@ bool ArgumentExecutableFolder(int index, std::string& folder)
     if (!RealPath(FolderOf(argument), real)) return false;
     folder = real == "/" ? std::string() : real;
     return true;
+}
+
+PathKind ArgumentPathKind(int index)
+{
+    const std::vector<std::string> arguments = CommandLineArguments();
+    if (index < 0 || static_cast<std::size_t>(index) >= arguments.size()) return PathKind::kNothing;
+    const std::string& argument = arguments[static_cast<std::size_t>(index)];
+    return argument.empty() ? PathKind::kNothing : LookAtPath(argument).kind;
+}
+
+// An ELF executable of another class than the library's fails to load with
+// a message of the system's own loader; nothing is said here.
+bool ArgumentCannotLoadLibrary(int, std::string&, std::string&)
+{
+    return false;
+}
+
+std::vector<std::string> NamesDifferingInCase(const std::string& folder, const std::string& name)
+{
+    std::vector<std::string> names;
+    DIR* const entries = opendir(folder.empty() ? "/" : folder.c_str());
+    if (entries == nullptr) return names;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string entryName = entry->d_name;
+        if (entryName != name && EqualsIgnoringCase(entryName, name)) names.push_back(entryName);
+    }
+    closedir(entries);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool CanOpenForWriting(const std::string& path)

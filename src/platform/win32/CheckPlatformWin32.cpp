@@ -76,6 +76,62 @@ bool LongForm(const std::wstring& path, std::wstring& longForm)
     return true;
 }
 
+// The file's first size bytes, or fewer when it is shorter; nothing when it
+// cannot be opened.
+std::string FileStart(const std::wstring& path, DWORD size)
+{
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::string();
+    std::string bytes(size, '\0');
+    DWORD got = 0;
+    if (!ReadFile(file, &bytes[0], size, &got, nullptr)) got = 0;
+    CloseHandle(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+unsigned LittleEndian(const std::string& bytes, std::size_t at, std::size_t size)
+{
+    unsigned value = 0;
+    for (std::size_t i = size; i > 0; --i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i - 1]);
+    }
+    return value;
+}
+
+// The machine type in the file header of a Windows executable (after "MZ",
+// at the offset its DOS header names, "PE\0\0"); 0 when the file is none.
+unsigned MachineType(const std::wstring& path)
+{
+    constexpr DWORD kHeaderBytes = 4096;
+    constexpr std::size_t kPeOffsetAt = 0x3C;
+    const std::string bytes = FileStart(path, kHeaderBytes);
+    if (bytes.size() < kPeOffsetAt + 4 || bytes.compare(0, 2, "MZ") != 0) return 0;
+    const std::size_t pe = LittleEndian(bytes, kPeOffsetAt, 4);
+    if (pe > bytes.size() - 6 || bytes.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return 0;
+    return LittleEndian(bytes, pe + 4, 2);
+}
+
+const char* MachineName(unsigned machine)
+{
+    switch (machine) {
+        case IMAGE_FILE_MACHINE_I386:
+            return "32-bit (x86)";
+        case IMAGE_FILE_MACHINE_AMD64:
+            return "64-bit (x64)";
+        case IMAGE_FILE_MACHINE_ARM64:
+            return "ARM64";
+        default:
+            return "of another machine type";
+    }
+}
+
+// The machine type this tool, and the DLL built with it, is for.
+constexpr unsigned kLibraryMachine =
+    sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+
 // The folder part of path, at its last separator: "." for a bare name.
 std::string FolderOf(const std::string& path)
 {
@@ -104,6 +160,37 @@ bool ArgumentExecutableFolder(int index, std::string& folder)
     if (separator == std::wstring::npos) return false;
     const std::wstring executableFolder = executable.substr(0, separator);
     return IsFolder(executableFolder) && NarrowFolder(executableFolder, 0, folder);
+}
+
+PathKind ArgumentPathKind(int index)
+{
+    std::wstring argument;
+    if (!CommandLineArgument(index, argument)) return PathKind::kNothing;
+    const DWORD attributes = GetFileAttributesW(argument.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kNothing;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::kFolder;
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return PathKind::kOther;
+    return PathKind::kFile;
+}
+
+bool ArgumentCannotLoadLibrary(int index, std::string& why, std::string& mend)
+{
+    std::wstring argument;
+    if (!CommandLineArgument(index, argument)) return false;
+    const unsigned machine = MachineType(argument);
+    if (machine == 0 || machine == kLibraryMachine) return false;
+    why = std::string("the executable is ") + MachineName(machine) +
+          ", the PreltaTrace.dll of "
+          "this tool " +
+          MachineName(kLibraryMachine) + ": the host cannot load it";
+    mend = std::string("give the host the PreltaTrace.dll built for ") + MachineName(machine) +
+           " programs, and check it with the preltatrace-check beside that DLL";
+    return true;
+}
+
+std::vector<std::string> NamesDifferingInCase(const std::string&, const std::string&)
+{
+    return std::vector<std::string>();
 }
 
 // An existing file opened for writing as it is (nothing is truncated); for a

@@ -6,15 +6,15 @@
 
 #include "PreltaTraceC.h"
 
-/* __FILE__ as the library writes it: cut at the last separator it knows. */
+/* __FILE__ as a macro's record shows it: the file name without its folders,
+ * whichever separator the compiler wrote. */
 static const char* source_file_as_written(const char* path)
 {
-#ifdef _WIN32
-    const char* separator = strrchr(path, '\\');
-#else
-    const char* separator = strrchr(path, '/');
-#endif
-    return separator != NULL ? separator + 1 : path;
+    const char* name = path;
+    for (; *path != '\0'; ++path) {
+        if (*path == '/' || *path == '\\') name = path + 1;
+    }
+    return name;
 }
 
 static void read_last_line(const char* path, char* last, size_t size)

@@ -26,14 +26,11 @@ CPreltaTrace* StartWithLogFolder()
     return trace;
 }
 
-// __FILE__ as the library writes it: cut at the last separator it knows.
+// __FILE__ as a macro's record shows it: the file name without its folders,
+// whichever separator the compiler wrote.
 std::string SourceFileAsWritten(const std::string& path)
 {
-#ifdef _WIN32
-    const std::size_t separator = path.rfind('\\');
-#else
     const std::size_t separator = path.find_last_of("/\\");
-#endif
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
