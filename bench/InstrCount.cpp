@@ -4,7 +4,10 @@
 // utf8 (the sample), utf8-text and utf8-text-utf8 (a text of UTF-8 beyond
 // ASCII), cp1252-text and cp1252-text-utf8 (a text in code page 1252); and
 // the macro PRELTA_WARN, which passes this file's name without its folders,
-// against macro-full-path, the same macro passing __FILE__ itself.
+// against macro-full-path, the same macro passing __FILE__ itself; and
+// through the Unicode entries: utf16 and utf16-text (the sample and the text
+// of UTF-8, in UTF-16, through prelta_traceout_utf16_n), utf16-text-utf8 (that
+// text in UTF-8 mode), declared-utf8-text (the text through TraceoutUtf8).
 // Two runs with different counts give the instructions per record as the
 // difference of their totals over the difference of their counts.
 #include <unistd.h>
@@ -15,6 +18,7 @@
 
 #include "Baselines.h"
 #include "PreltaTrace.h"
+#include "PreltaTraceC.h"
 
 namespace {
 
@@ -42,6 +46,42 @@ void Trace(long count, int level, const char* settings = bench::kHostBytesSettin
     if (text != nullptr) record.text = text;
     for (long i = 0; i < count; ++i) {
         trace->Traceout(level, record.tag, record.sourceFile, record.line, record.text);
+    }
+}
+
+// The samples hold ASCII and two-byte UTF-8 only.
+std::basic_string<prelta_char16> Utf16Of(const std::string& text)
+{
+    std::basic_string<prelta_char16> utf16;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const unsigned unit = byte < 0x80 ? byte : ((byte & 0x1F) << 6) | (text[++i] & 0x3F);
+        utf16 += static_cast<prelta_char16>(unit);
+    }
+    return utf16;
+}
+
+void TraceUtf16(long count, const char* settings, const char* text = nullptr)
+{
+    bench::TraceObjectWith(settings);
+    const bench::Record& record = bench::SampleRecord();
+    const auto tag = Utf16Of(record.tag);
+    const auto sourceFile = Utf16Of(record.sourceFile);
+    const auto utf16Text = Utf16Of(text != nullptr ? text : record.text);
+    for (long i = 0; i < count; ++i) {
+        prelta_traceout_utf16_n(bench::kWrittenLevel, tag.data(), tag.size(), sourceFile.data(),
+                                sourceFile.size(), record.line, utf16Text.data(), utf16Text.size());
+    }
+}
+
+void TraceDeclaredUtf8(long count, const char* text)
+{
+    CPreltaTrace* trace = bench::TraceObjectWith(bench::kHostBytesSettings);
+    const bench::Record& record = bench::SampleRecord();
+    const std::string utf8Text = text;
+    for (long i = 0; i < count; ++i) {
+        trace->TraceoutUtf8(bench::kWrittenLevel, record.tag, record.sourceFile, record.line,
+                            utf8Text);
     }
 }
 
@@ -102,6 +142,14 @@ int main(int argc, char** argv)
         TraceWithMacro(count, false);
     } else if (std::strcmp(way, "macro-full-path") == 0) {
         TraceWithMacro(count, true);
+    } else if (std::strcmp(way, "utf16") == 0) {
+        TraceUtf16(count, bench::kHostBytesSettings);
+    } else if (std::strcmp(way, "utf16-text") == 0) {
+        TraceUtf16(count, bench::kHostBytesSettings, bench::kUtf8Text);
+    } else if (std::strcmp(way, "utf16-text-utf8") == 0) {
+        TraceUtf16(count, bench::kUtf8Settings, bench::kUtf8Text);
+    } else if (std::strcmp(way, "declared-utf8-text") == 0) {
+        TraceDeclaredUtf8(count, bench::kUtf8Text);
     } else {
         std::fprintf(stderr, "unknown way: %s\n", way);
         return 2;

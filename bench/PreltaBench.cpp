@@ -5,6 +5,7 @@
 
 #include "BenchSupport.h"
 #include "PreltaTrace.h"
+#include "PreltaTraceC.h"
 #include "SwitchCost.h"
 
 namespace fs = std::filesystem;
@@ -75,6 +76,46 @@ void PreltaWrittenText(benchmark::State& state, const char* text)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The sample record, or it with another text, in UTF-16 through the C
+// function a C# host calls, and as declared UTF-8 through the class.
+std::basic_string<prelta_char16> Utf16Of(const std::string& text)
+{
+    std::basic_string<prelta_char16> utf16;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // The samples hold ASCII and two-byte UTF-8 only.
+        const unsigned unit = byte < 0x80 ? byte : ((byte & 0x1F) << 6) | (text[++i] & 0x3F);
+        utf16 += static_cast<prelta_char16>(unit);
+    }
+    return utf16;
+}
+
+void PreltaWrittenUtf16(benchmark::State& state, const char* text)
+{
+    bench::TraceObject();
+    const bench::Record& record = bench::SampleRecord();
+    const auto tag = Utf16Of(record.tag);
+    const auto sourceFile = Utf16Of(record.sourceFile);
+    const auto utf16Text = Utf16Of(text != nullptr ? text : record.text);
+    for (auto _ : state) {
+        prelta_traceout_utf16_n(bench::kWrittenLevel, tag.data(), tag.size(), sourceFile.data(),
+                                sourceFile.size(), record.line, utf16Text.data(), utf16Text.size());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void PreltaWrittenDeclaredUtf8(benchmark::State& state, const char* text)
+{
+    CPreltaTrace* trace = bench::TraceObject();
+    const bench::Record& record = bench::SampleRecord();
+    const std::string utf8Text = text != nullptr ? text : record.text;
+    for (auto _ : state) {
+        trace->TraceoutUtf8(bench::kWrittenLevel, record.tag, record.sourceFile, record.line,
+                            utf8Text);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void PreltaDropped(benchmark::State& state)
 {
     CPreltaTrace* trace = bench::TraceObject();
@@ -142,4 +183,24 @@ BENCHMARK_CAPTURE(PreltaWrittenText, cp1252, bench::kCp1252Text)
 BENCHMARK_CAPTURE(PreltaWrittenText, cp1252, bench::kCp1252Text)
     ->Name("written_1t_cp1252_text/preltatrace_utf8")
     ->Setup(StartUtf8)
+    ->UseRealTime();
+
+// The Unicode entries against the narrow Traceout above: the ASCII sample and
+// the text beyond ASCII, in UTF-16 (converted to UTF-8 on Linux) and as
+// declared UTF-8 (checked).
+BENCHMARK_CAPTURE(PreltaWrittenUtf16, ascii, nullptr)
+    ->Name("written_1t/preltatrace_utf16")
+    ->Setup(StartHostBytes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PreltaWrittenUtf16, utf8, bench::kUtf8Text)
+    ->Name("written_1t_utf8_text/preltatrace_utf16")
+    ->Setup(StartHostBytes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PreltaWrittenDeclaredUtf8, ascii, nullptr)
+    ->Name("written_1t/preltatrace_declared_utf8")
+    ->Setup(StartHostBytes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PreltaWrittenDeclaredUtf8, utf8, bench::kUtf8Text)
+    ->Name("written_1t_utf8_text/preltatrace_declared_utf8")
+    ->Setup(StartHostBytes)
     ->UseRealTime();

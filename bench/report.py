@@ -90,6 +90,17 @@ def main():
     print_table(["written, 1 thread (ns/record)", "host bytes", "TraceEncoding=UTF-8",
                  "UTF-8/host"], utf8_rows, left=(0,))
 
+    entry_rows = []
+    for label, case in [("ASCII sample", "written_1t"),
+                        ("UTF-8 text", "written_1t_utf8_text")]:
+        host = lib(case)
+        utf16, utf8 = ns(case, "preltatrace_utf16"), ns(case, "preltatrace_declared_utf8")
+        entry_rows.append([label, fmt_ns(host), fmt_ns(utf16), fmt_ratio(ratio(utf16, host)),
+                           fmt_ns(utf8), fmt_ratio(ratio(utf8, host))])
+    print()
+    print_table(["written, 1 thread (ns/record)", "Traceout", "UTF-16 entry", "UTF-16/Traceout",
+                 "declared UTF-8", "UTF-8/Traceout"], entry_rows, left=(0,))
+
 
 def print_table(header, rows, left):
     widths = [max(len(str(line[i])) for line in rows + [header]) for i in range(len(header))]

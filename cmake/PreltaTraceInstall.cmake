@@ -37,10 +37,12 @@ if(WIN32)
   install(FILES src/object/PreltaTrace.def DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
   include(${CMAKE_CURRENT_LIST_DIR}/MsvcImportLibrary.cmake)
   include(${CMAKE_CURRENT_LIST_DIR}/WindowsSymbols.cmake)
-  # A Windows prefix is a folder of its own, as an unpacked zip is: the
-  # README and the licence at its top, with the reference pages the README
+  # A Windows prefix is a folder of its own, as an unpacked zip is: at its
+  # top a README of its own (docs/windows-zip.md), the licence and the notices
+  # of what the GCC runtime links in, with the reference pages the README
   # links to.
-  install(FILES README.md LICENSE DESTINATION . COMPONENT runtime)
+  install(FILES docs/windows-zip.md DESTINATION . RENAME README.md COMPONENT runtime)
+  install(FILES LICENSE packaging/THIRD-PARTY-NOTICES.txt DESTINATION . COMPONENT runtime)
   file(GLOB reference_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
   install(FILES ${reference_pages} DESTINATION docs COMPONENT runtime)
 endif()
@@ -76,6 +78,14 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(PRELTATRACE_PC_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
+# On Windows the import library by its path: with -static, -lPreltaTrace
+# would find PreltaTrace.lib (the MSVC hosts' import library of the C
+# functions alone) before libPreltaTrace.dll.a.
+if(WIN32)
+  set(PRELTATRACE_PC_LIBS "\${libdir}/libPreltaTrace.dll.a")
+else()
+  set(PRELTATRACE_PC_LIBS "-L\${libdir} -lPreltaTrace")
+endif()
 configure_file(cmake/preltatrace.pc.in ${CMAKE_CURRENT_BINARY_DIR}/preltatrace.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/preltatrace.pc DESTINATION ${PRELTATRACE_PC_DIR}
   COMPONENT development)

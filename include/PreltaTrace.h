@@ -3,6 +3,9 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#if __cplusplus >= 201703L
+#  include <string_view>
+#endif
 
 #include "PreltaTraceExport.h"
 #include "TraceMutex.h"
@@ -26,21 +29,59 @@ struct StartupSettings;
 // records tracing moves on to the next file. Nothing is ever reported to the
 // host: a record that cannot be written is dropped, and instance() neither
 // throws nor returns an object that is not yet started.
-class PRELTATRACE_API CPreltaTrace
+//
+// Only the public members are exported, each on its own.
+class CPreltaTrace
 {
 public:
-    static const int FILE_MAX_RECORD_COUNT = 3000;
+    PRELTATRACE_API static const int FILE_MAX_RECORD_COUNT = 3000;
 
-    static CPreltaTrace* instance(const std::string& name);
-    static void destroy();
+    PRELTATRACE_API static CPreltaTrace* instance(const std::string& name);
+    PRELTATRACE_API static void destroy();
 
-    void Traceout(int level, const std::string& tag, const std::string& sourceFile, int line,
-                  const std::string& text);
+    PRELTATRACE_API void Traceout(int level, const std::string& tag, const std::string& sourceFile,
+                                  int line, const std::string& text);
 
-    int GetTraceLevel();
-    void SetTraceLevel(int level);
-    std::string GetOutFilePath();
-    void SetOutFilePath(const std::string& path);
+    PRELTATRACE_API int GetTraceLevel();
+    PRELTATRACE_API void SetTraceLevel(int level);
+    PRELTATRACE_API std::string GetOutFilePath();
+    PRELTATRACE_API void SetOutFilePath(const std::string& path);
+
+#if __cplusplus >= 201703L
+    // The same for text in UTF-16, and for text declared UTF-8, which is never
+    // read through the ANSI code page. Every piece of the line is written in
+    // one encoding: UTF-8 with TraceEncoding=UTF-8 (and on Linux), otherwise
+    // on Windows the ANSI code page, with "?" for each character it cannot
+    // spell. Ill-formed text becomes U+FFFD in UTF-8.
+    PRELTATRACE_API void Traceout(int level, std::u16string_view tag,
+                                  std::u16string_view sourceFile, int line,
+                                  std::u16string_view text);
+    PRELTATRACE_API void TraceoutUtf8(int level, std::string_view tag, std::string_view sourceFile,
+                                      int line, std::string_view text);
+    // The trace file's path in UTF-16, and a new one named in UTF-16, which
+    // on Windows may hold characters the ANSI code page cannot spell; the
+    // narrow GetOutFilePath then gives those as "?".
+    PRELTATRACE_API std::u16string GetOutFilePathUtf16();
+    PRELTATRACE_API void SetOutFilePath(std::u16string_view path);
+
+#  if defined(_WIN32)
+    // wchar_t is UTF-16 on Windows.
+    void Traceout(int level, std::wstring_view tag, std::wstring_view sourceFile, int line,
+                  std::wstring_view text)
+    {
+        Traceout(level, AsUtf16(tag), AsUtf16(sourceFile), line, AsUtf16(text));
+    }
+    std::wstring GetOutFilePathW()
+    {
+        const std::u16string path = GetOutFilePathUtf16();
+        return std::wstring(path.begin(), path.end());
+    }
+    void SetOutFilePath(std::wstring_view path)
+    {
+        SetOutFilePath(AsUtf16(path));
+    }
+#  endif
+#endif
 
     CPreltaTrace(const CPreltaTrace&) = delete;
     CPreltaTrace& operator=(const CPreltaTrace&) = delete;
@@ -53,15 +94,23 @@ private:
     // when they could not be found (memory ran out).
     void init(prelta::StartupSettings* found);
     void OpenFileAndTrunc();
-    void OpenFileToAppend();
     void CloseFile();
     // Silent: nothing is opened or written until the object is destroyed.
     bool IsSilent() const;
     void Silence();
     bool SwitchFile();
-    int GetFileSize(const std::string& path);
 
     void WriteRecord(const prelta::RecordFields& record);
+    // Whether the level filter drops a record of level without the lock: it
+    // does not pass, and no file switch is due.
+    bool DropsUnlocked(int level) const;
+
+#if __cplusplus >= 201703L && defined(_WIN32)
+    static std::u16string_view AsUtf16(std::wstring_view text)
+    {
+        return std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size());
+    }
+#endif
 
     // Atomic so that a record the filter drops is decided without the lock.
     std::atomic<int> _traceLevel;
@@ -85,6 +134,7 @@ private:
 
     friend struct CPreltaTraceTestAccess;
     friend class prelta::CCrashRecord;
+    friend struct CPreltaTraceUnloading;
 };
 
 #include "PreltaTraceMacros.h"

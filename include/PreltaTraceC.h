@@ -14,11 +14,29 @@
  * thread cancelled inside a call (pthread_cancel) unwinds on through.
  *
  * Levels: 1 CRIT, 2 ERRO, 3 WARN, 4 INFO; a record is written when its level
- * is not 0 and not above the configured level. */
+ * is not 0 and not above the configured level.
+ *
+ * Every function is __cdecl on Windows (PRELTATRACE_CDECL), written out, so
+ * that a project built with another default (/Gz) and hosts in other
+ * languages call it right. */
 
 #include <stddef.h>
+#if !defined(_WIN32) && !defined(__cplusplus)
+#  include <stdint.h>
+#endif
 
 #include "PreltaTraceExport.h"
+
+/* A code unit of UTF-16 text: wchar_t on Windows (a C# string marshalled
+ * with CharSet.Unicode, a Win32 wide string), char16_t elsewhere (in C,
+ * uint_least16_t, which C11's char16_t is). */
+#if defined(_WIN32)
+typedef wchar_t prelta_char16;
+#elif defined(__cplusplus)
+typedef char16_t prelta_char16;
+#else
+typedef uint_least16_t prelta_char16;
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -26,32 +44,66 @@ extern "C" {
 
 /* CPreltaTrace::instance: creates and starts the trace object on the first
  * call; later calls do nothing. */
-PRELTATRACE_API void prelta_instance(const char* name);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_instance(const char* name);
 
 /* CPreltaTrace::destroy: closes the trace file and deletes the object, when
  * no other call is running. */
-PRELTATRACE_API void prelta_destroy(void);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_destroy(void);
 
 /* CPreltaTrace::Traceout with NUL-terminated strings. */
-PRELTATRACE_API void prelta_traceout(int level, const char* tag, const char* source_file, int line,
-                                     const char* text);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_traceout(int level, const char* tag,
+                                                       const char* source_file, int line,
+                                                       const char* text);
 
 /* CPreltaTrace::Traceout with pointer-and-length strings, which may hold NUL
  * bytes. A null pointer is an empty string whatever its length. */
-PRELTATRACE_API void prelta_traceout_n(int level, const char* tag, size_t tag_length,
-                                       const char* source_file, size_t source_file_length, int line,
-                                       const char* text, size_t text_length);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_traceout_n(int level, const char* tag,
+                                                         size_t tag_length, const char* source_file,
+                                                         size_t source_file_length, int line,
+                                                         const char* text, size_t text_length);
 
-PRELTATRACE_API int prelta_get_trace_level(void);
-PRELTATRACE_API void prelta_set_trace_level(int level);
+PRELTATRACE_API int PRELTATRACE_CDECL prelta_get_trace_level(void);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_set_trace_level(int level);
 
 /* Returns the length in bytes of the current trace file's path. When size is
  * above 0, copies at most size - 1 bytes of it and a NUL into buffer, as
  * snprintf does: a result of size or more means the buffer was too short.
  * A null buffer needs size 0. */
-PRELTATRACE_API size_t prelta_get_out_file_path(char* buffer, size_t size);
+PRELTATRACE_API size_t PRELTATRACE_CDECL prelta_get_out_file_path(char* buffer, size_t size);
 
-PRELTATRACE_API void prelta_set_out_file_path(const char* path);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_set_out_file_path(const char* path);
+
+/* Text in UTF-16, and text declared UTF-8, which is never read through the
+ * ANSI code page. Each record is written in one encoding: with
+ * TraceEncoding=UTF-8, and on Linux, the UTF-8 of its text, each ill-formed
+ * sequence or unpaired surrogate as U+FFFD; otherwise, on Windows, the ANSI
+ * code page, with "?" for each character it cannot spell (no look-alikes).
+ * The _n forms take lengths in code units (UTF-16) or bytes (UTF-8). */
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_traceout_utf16(int level, const prelta_char16* tag,
+                                                             const prelta_char16* source_file,
+                                                             int line, const prelta_char16* text);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_traceout_utf16_n(
+    int level, const prelta_char16* tag, size_t tag_length, const prelta_char16* source_file,
+    size_t source_file_length, int line, const prelta_char16* text, size_t text_length);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_traceout_utf8(int level, const char* tag,
+                                                            const char* source_file, int line,
+                                                            const char* text);
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_traceout_utf8_n(int level, const char* tag,
+                                                              size_t tag_length,
+                                                              const char* source_file,
+                                                              size_t source_file_length, int line,
+                                                              const char* text, size_t text_length);
+
+/* The trace file's path in UTF-16, as prelta_get_out_file_path gives it in
+ * bytes: the length in code units is returned, and at most size - 1 units
+ * and a NUL are copied. On Windows the path may hold characters that the
+ * ANSI code page cannot spell; prelta_get_out_file_path gives those as "?".
+ * On Linux the path's bytes are read as UTF-8. */
+PRELTATRACE_API size_t PRELTATRACE_CDECL prelta_get_out_file_path_utf16(prelta_char16* buffer,
+                                                                        size_t size);
+/* prelta_set_out_file_path with a path in UTF-16 (on Linux, opened as its
+ * UTF-8). */
+PRELTATRACE_API void PRELTATRACE_CDECL prelta_set_out_file_path_utf16(const prelta_char16* path);
 
 #ifdef __cplusplus
 }
@@ -86,5 +138,19 @@ PRELTATRACE_API void prelta_set_out_file_path(const char* path);
 #define PRELTA_C_ERRO(tag, text) PRELTA_C_TRACE(2, tag, text)
 #define PRELTA_C_WARN(tag, text) PRELTA_C_TRACE(3, tag, text)
 #define PRELTA_C_INFO(tag, text) PRELTA_C_TRACE(4, tag, text)
+
+/* The same for a tag and text in UTF-8, through prelta_traceout_utf8. */
+#define PRELTA_C_TRACE_UTF8(level, tag, text)                                      \
+  do {                                                                             \
+    const int preltaTraceLevel_ = (level);                                         \
+    if (preltaTraceLevel_ != 0 && preltaTraceLevel_ <= prelta_get_trace_level()) { \
+      prelta_traceout_utf8(preltaTraceLevel_, (tag), __FILE__, __LINE__, (text));  \
+    }                                                                              \
+  } while (0)
+
+#define PRELTA_C_CRIT_UTF8(tag, text) PRELTA_C_TRACE_UTF8(1, tag, text)
+#define PRELTA_C_ERRO_UTF8(tag, text) PRELTA_C_TRACE_UTF8(2, tag, text)
+#define PRELTA_C_WARN_UTF8(tag, text) PRELTA_C_TRACE_UTF8(3, tag, text)
+#define PRELTA_C_INFO_UTF8(tag, text) PRELTA_C_TRACE_UTF8(4, tag, text)
 
 #endif

@@ -15,7 +15,7 @@ struct RecursiveMutex;
 //   -1  Create on a wrapper whose mutex already exists
 //   -2  Lock or Unlock on a wrapper without a mutex
 //   -3  the lock could not be made
-//   -4  TryLock found the lock held by another thread
+//   -4  TryLock while another thread holds it
 class CTraceMutex
 {
 public:
@@ -27,14 +27,13 @@ public:
 
     int Create();
     int Lock();
-    // Takes the lock only if it is free or this thread's, without waiting:
-    // safe in a signal handler, whatever the lock's state.
+    // Takes the lock only when no other thread holds it, never waiting: safe
+    // in a signal handler, whatever the lock's state.
     int TryLock();
     int Unlock();
 
 private:
     friend struct CTraceMutexTestAccess;
 
-    prelta::platform::RecursiveMutex* _handle;  // valid only while _created
-    bool _created;
+    prelta::platform::RecursiveMutex* _handle;  // null until Create made it
 };

@@ -10,7 +10,8 @@
 #            lintian and dpkg-dev for the Debian packages; lnav, and the shippers of the
 #            collecting recipes: rsyslog with its RELP module (only where rsyslog or no
 #            system logger is installed), and syslog-ng unpacked into .deps/syslog-ng
-#            (never installed, so that it replaces no system logger)
+#            (never installed, so that it replaces no system logger); Mono's C#
+#            compiler and runtime for the C# example host
 #   bench    python3 for the benchmark table (with the test group's libraries)
 #   windows  the MinGW-w64 cross compilers and Wine (wine64 runs the 64-bit programs, wine32
 #            of the i386 architecture the 32-bit ones); clang-cl, lld-link and llvm-dlltool
@@ -27,7 +28,8 @@ while [ $# -gt 0 ]; do
   case "$1" in
     build) packages+=(g++ cmake ninja-build) ;;
     linux) packages+=(libgtest-dev pkgconf python3 lnav) ;;
-    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3 lnav lintian dpkg-dev); want_clang_runtime=1 want_shippers=1 ;;
+    test) packages+=(libgtest-dev libbenchmark-dev libspdlog-dev clang valgrind pkgconf python3 lnav lintian dpkg-dev
+                mono-mcs mono-runtime); want_clang_runtime=1 want_shippers=1 ;;
     bench) packages+=(python3) ;;
     windows)
       packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 clang

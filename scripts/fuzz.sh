@@ -11,7 +11,7 @@ seconds="${PRELTATRACE_FUZZ_SECONDS:-}"
 if [ -z "$seconds" ]; then
   if [ "${CI:-}" = "true" ]; then seconds=60; else seconds=10; fi
 fi
-targets=(IniLookupFuzz NextFileNameFuzz RecordLineFuzz)
+targets=(IniLookupFuzz NextFileNameFuzz RecordLineFuzz Utf16TextFuzz)
 build=build-fuzz
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

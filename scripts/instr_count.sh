@@ -26,7 +26,7 @@ instructions() {  # way count
 
 printf '%-34s %s\n' "callgrind, $((many - few)) records" "instructions/record"
 for way in floor spdlog preltatrace dropped utf8 utf8-text utf8-text-utf8 cp1252-text \
-  cp1252-text-utf8 macro macro-full-path; do
+  cp1252-text-utf8 macro macro-full-path utf16 utf16-text utf16-text-utf8 declared-utf8-text; do
   low=$(instructions "$way" "$few")
   high=$(instructions "$way" "$many")
   case "$way" in
@@ -41,6 +41,10 @@ for way in floor spdlog preltatrace dropped utf8 utf8-text utf8-text-utf8 cp1252
     macro) label="PRELTA_TRACE, written" ;;
     macro-full-path) label="  the same passing __FILE__" ;;
     cp1252-text-utf8) label="  text in 1252, UTF-8 mode" ;;
+    utf16) label="PreltaTrace, written, UTF-16 entry" ;;
+    utf16-text) label="  text of UTF-8 in UTF-16" ;;
+    utf16-text-utf8) label="  the same, UTF-8 mode" ;;
+    declared-utf8-text) label="  text of UTF-8, declared UTF-8" ;;
   esac
   awk -v label="$label" -v low="$low" -v high="$high" -v n=$((many - few)) \
     'BEGIN { printf "%-38s %8.0f\n", label, (high - low) / n }'

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "PreltaTraceC.h"
 #include "TraceTestSupport.h"
 
 namespace {
@@ -213,6 +214,39 @@ TEST_F(AllocationTest, SteadyStateUtf8RecordsAllocateNothing)
               0)
         << "records beyond ASCII";
     EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 5u * (1 + 100) + 3u * (1 + 200 + 100));
+}
+
+// Records in UTF-16 that fit the draft, with and without UTF-8 mode: beyond
+// ASCII, outside the BMP, an unpaired surrogate, a source file longer than a
+// short string holds inline. Their pieces are made on the caller's stack, and
+// neither the C function nor the class's overload allocates.
+TEST_F(AllocationTest, Utf16RecordsThatFitTheDraftAllocateNothing)
+{
+    const std::u16string sample = u"\u0141\u00F3d\u017A \u6771\u4EAC \u03A9 \u2713 \U0001D11E";
+    const std::u16string records[][3] = {
+        {u"CORE", u"D:\\src\\core\\scheduler_queue.cpp", u"queue empty"},
+        {sample, u"/home/dev/project/src/" + sample + u".cpp", sample},
+        {u"T", u"f.cpp", std::u16string(300, u'\u00F3')},
+        {u"T\xD834", u"f.cpp", u"a\xDD1E"},
+    };
+    for (const char* runInfo : {"", "[TraceSet]\nTraceEncoding=UTF-8\n"}) {
+        SCOPED_TRACE(runInfo);
+        CPreltaTrace::destroy();
+        WriteRunInfo(runInfo);
+        CPreltaTrace* trace = Start();
+        const auto traceAll = [&] {
+            for (const auto& record : records) {
+                prelta_traceout_utf16_n(1, record[0].data(), record[0].size(), record[1].data(),
+                                        record[1].size(), 2, record[2].data(), record[2].size());
+                trace->Traceout(1, record[0], record[1], 3, record[2]);
+            }
+        };
+        traceAll();  // the first local-time conversion
+        const long before = allocationCount.load();
+        for (int pass = 0; pass < 100; ++pass) traceAll();
+        EXPECT_EQ(allocationCount.load() - before, 0);
+        EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 2u * 4u * 101u);
+    }
 }
 
 // A record far larger than any other leaves its memory to the heap once it

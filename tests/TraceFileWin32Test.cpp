@@ -107,16 +107,21 @@ TEST_F(TraceFileWin32, LongRelativePathWithSlashesAndDots)
     fs::remove_all(top);
 }
 
-// A holder that keeps the session's append lock, as one whose process stopped
-// or died inside a write does, delays other writers for a while, not for good.
+// A holder that keeps the file's append lock, as one whose process stopped
+// inside a write does, delays other writers for a while, not for good.
 TEST_F(TraceFileWin32, AppendLockLeftHeldIsTakenOver)
 {
     std::promise<void> held;
     std::promise<void> release;
     std::thread holder([&] {
-        prelta::platform::CAppendLock lock;
-        held.set_value();
-        release.get_future().wait();
+        const std::intptr_t appendLock =
+            prelta::platform::OpenAppendLock(std::wstring(_path.begin(), _path.end()));
+        {
+            const prelta::platform::CAppendLock lock(appendLock);
+            held.set_value();
+            release.get_future().wait();
+        }
+        prelta::platform::CloseAppendLock(appendLock);
     });
     held.get_future().wait();
     std::future<bool> writing = std::async(std::launch::async, [this] {

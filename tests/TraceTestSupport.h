@@ -15,18 +15,12 @@ namespace fs = std::filesystem;
 // Reads the lock's private state, which the host's copy of the class layout
 // shows (the lock's functions are the library's own, not exported).
 struct CTraceMutexTestAccess {
-    static bool IsCreated(const CTraceMutex& mutex) { return mutex._created; }
+    static bool IsCreated(const CTraceMutex& mutex) { return mutex._handle != nullptr; }
 };
 
 // Reaches the trace object's private parts that the public interface cannot.
 struct CPreltaTraceTestAccess {
-    static void OpenFileToAppend(CPreltaTrace& trace) { trace.OpenFileToAppend(); }
-    static int GetFileSize(CPreltaTrace& trace, const std::string& path)
-    {
-        return trace.GetFileSize(path);
-    }
     static int RecordCount(CPreltaTrace& trace) { return trace._recordCount.load(); }
-    static void CloseFile(CPreltaTrace& trace) { trace.CloseFile(); }
     // The published object, without creating one as instance() would.
     static CPreltaTrace* Published() { return CPreltaTrace::_instance.load(); }
     // Whether the object made its lock.

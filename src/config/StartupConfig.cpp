@@ -1,6 +1,6 @@
 // Start-up: the keys of RunInfo.ini beside the host executable (the table of
 // config/SettingKeys.cpp), the trace file's place in the user's
-// application-data folder, and CPreltaTrace::init, which starts the object.
+// application-data folder, and CPreltaTrace::init, the part of the class that starts the object.
 #include <memory>
 #include <string>
 #include <vector>

@@ -23,7 +23,7 @@ bool CTraceFile::OpenNew(const std::string& path)
     if (_state != State::kClosed) return true;
     const platform::OutputFile opened = platform::OpenFile(path, platform::FileMode::kCreateNew);
     if (opened.nameTaken) return false;
-    Become(opened.handle != -1 ? State::kOpen : State::kSilent, opened);
+    Become(opened.IsOpen() ? State::kOpen : State::kSilent, opened);
     return true;
 }
 
@@ -31,7 +31,7 @@ void CTraceFile::Open(const std::string& path, platform::FileMode mode)
 {
     if (_state != State::kClosed) return;
     const platform::OutputFile opened = platform::OpenFile(path, mode);
-    Become(opened.handle != -1 ? State::kOpen : State::kSilent, opened);
+    Become(opened.IsOpen() ? State::kOpen : State::kSilent, opened);
 }
 
 void CTraceFile::Close()
@@ -54,6 +54,7 @@ void CTraceFile::Become(State next, platform::OutputFile file)
     if (_state == State::kOpen && !platform::CloseFile(_file)) next = State::kSilent;
     _file = next == State::kOpen ? file : platform::OutputFile();
     _state = next;
+    _openAppendLock.store(_file.appendLock, std::memory_order_relaxed);
     _openHandle.store(_file.handle, std::memory_order_release);
 }
 

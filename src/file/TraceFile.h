@@ -46,7 +46,6 @@ public:
             Become(State::kSilent, platform::OutputFile());
     }
 
-    State GetState() const { return _state; }
     bool IsOpen() const { return _state == State::kOpen; }
     bool IsSilent() const { return _state == State::kSilent; }
 
@@ -57,6 +56,9 @@ public:
     {
         platform::OutputFile file;
         file.handle = _openHandle.load(std::memory_order_acquire);
+        if (file.handle != platform::OutputFile::kClosed) {
+            file.appendLock = _openAppendLock.load(std::memory_order_relaxed);
+        }
         return file;
     }
 
@@ -65,8 +67,9 @@ private:
     void Become(State next, platform::OutputFile file);
 
     State _state = State::kClosed;
-    platform::OutputFile _file;                  // open only in the open state
-    std::atomic<std::intptr_t> _openHandle{-1};  // _file's handle while open, else -1
+    platform::OutputFile _file;                     // open only in the open state
+    std::atomic<std::intptr_t> _openHandle{-1};     // _file's handle while open, else -1
+    std::atomic<std::intptr_t> _openAppendLock{0};  // _file's append lock while open
 };
 
 }  // namespace prelta

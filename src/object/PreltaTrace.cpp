@@ -1,4 +1,7 @@
-// The trace object's lifecycle and accessors.
+// CPreltaTrace's lifecycle (instance, destroy, the constructor and the
+// destructor) and its accessors; the record path is in record/RecordWriter.cpp,
+// start-up in config/StartupConfig.cpp, the file's opening in
+// file/TraceFileOpening.cpp.
 #include "PreltaTrace.h"
 
 #include <new>
@@ -63,22 +66,13 @@ CPreltaTrace* CPreltaTrace::instance(const std::string& name)
     existing = _instance.load(std::memory_order_acquire);
     if (existing != nullptr) return existing;
 
-    // A thread cancelled during start-up unwinds out of here with the object
-    // unpublished; the object goes with it, so that the next call starts
-    // afresh.
-    struct Unpublished {
-        CPreltaTrace* object;
-        ~Unpublished()
-        {
-            if (object != nullptr) object->~CPreltaTrace();
-        }
-    } unpublished{new (objectStorage) CPreltaTrace(name)};
-    CPreltaTrace* const created = unpublished.object;
+    // Nothing in the constructor or in init throws or can be cancelled (the
+    // opens and closes defer cancellation), so the object is always started.
+    CPreltaTrace* const created = new (objectStorage) CPreltaTrace(name);
     {
         CTraceLock lock(created->_fileLock);
         created->init(found ? &settings : nullptr);
     }
-    unpublished.object = nullptr;
     if (found) prelta::CCrashRecord::Arm(settings);
     // Published only once started: no thread ever sees the constructor's
     // level or an unopened file. A thread that comes meanwhile waits on the
@@ -127,7 +121,7 @@ std::string CPreltaTrace::GetOutFilePath()
 {
     CTraceLock lock(_fileLock);
     if (!lock.Holds()) return std::string();
-    return _outFilePath;
+    return prelta::platform::NarrowOfPath(_outFilePath);
 }
 
 // The new path is copied first, the one step that can fail: then the object

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "PreltaTrace.h"
 #include "object/NoThrow.h"
@@ -20,6 +21,31 @@ std::string FromC(const char* text)
 std::string FromC(const char* bytes, size_t length)
 {
     return bytes != nullptr ? std::string(bytes, length) : std::string();
+}
+
+std::u16string_view FromC16(const prelta_char16* text, size_t length)
+{
+    if (text == nullptr) return std::u16string_view();
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text), length);
+}
+
+std::u16string_view FromC16(const prelta_char16* text)
+{
+    size_t length = 0;
+    if (text != nullptr) {
+        while (text[length] != 0) ++length;
+    }
+    return FromC16(text, length);
+}
+
+std::string_view FromC8(const char* text, size_t length)
+{
+    return text != nullptr ? std::string_view(text, length) : std::string_view();
+}
+
+std::string_view FromC8(const char* text)
+{
+    return text != nullptr ? std::string_view(text) : std::string_view();
 }
 
 // As the C++ macros do: create the object when there is none.
@@ -37,29 +63,39 @@ void CopyTruncated(const std::string& from, char* buffer, size_t size)
     buffer[copied] = '\0';
 }
 
+// The same for UTF-16 units.
+void CopyTruncated(const std::u16string& from, prelta_char16* buffer, size_t size)
+{
+    if (buffer == nullptr || size == 0) return;
+    const size_t copied = from.size() < size ? from.size() : size - 1;
+    for (size_t i = 0; i < copied; ++i) buffer[i] = static_cast<prelta_char16>(from[i]);
+    buffer[copied] = 0;
+}
+
 }  // namespace
 
 extern "C" {
 
-void prelta_instance(const char* name)
+void PRELTATRACE_CDECL prelta_instance(const char* name)
 {
     prelta::RunsWithoutThrowing([&] { CPreltaTrace::instance(FromC(name)); });
 }
 
-void prelta_destroy(void)
+void PRELTATRACE_CDECL prelta_destroy(void)
 {
     prelta::RunsWithoutThrowing([] { CPreltaTrace::destroy(); });
 }
 
-void prelta_traceout(int level, const char* tag, const char* source_file, int line,
-                     const char* text)
+void PRELTATRACE_CDECL prelta_traceout(int level, const char* tag, const char* source_file,
+                                       int line, const char* text)
 {
     prelta::RunsWithoutThrowing(
         [&] { TraceObject()->Traceout(level, FromC(tag), FromC(source_file), line, FromC(text)); });
 }
 
-void prelta_traceout_n(int level, const char* tag, size_t tag_length, const char* source_file,
-                       size_t source_file_length, int line, const char* text, size_t text_length)
+void PRELTATRACE_CDECL prelta_traceout_n(int level, const char* tag, size_t tag_length,
+                                         const char* source_file, size_t source_file_length,
+                                         int line, const char* text, size_t text_length)
 {
     prelta::RunsWithoutThrowing([&] {
         TraceObject()->Traceout(level, FromC(tag, tag_length),
@@ -68,17 +104,17 @@ void prelta_traceout_n(int level, const char* tag, size_t tag_length, const char
     });
 }
 
-int prelta_get_trace_level(void)
+int PRELTATRACE_CDECL prelta_get_trace_level(void)
 {
     return prelta::ResultOrFallback(0, [] { return TraceObject()->GetTraceLevel(); });
 }
 
-void prelta_set_trace_level(int level)
+void PRELTATRACE_CDECL prelta_set_trace_level(int level)
 {
     prelta::RunsWithoutThrowing([=] { TraceObject()->SetTraceLevel(level); });
 }
 
-size_t prelta_get_out_file_path(char* buffer, size_t size)
+size_t PRELTATRACE_CDECL prelta_get_out_file_path(char* buffer, size_t size)
 {
     CopyTruncated(std::string(), buffer, size);
     return prelta::ResultOrFallback(size_t{0}, [=] {
@@ -88,9 +124,62 @@ size_t prelta_get_out_file_path(char* buffer, size_t size)
     });
 }
 
-void prelta_set_out_file_path(const char* path)
+void PRELTATRACE_CDECL prelta_set_out_file_path(const char* path)
 {
     prelta::RunsWithoutThrowing([&] { TraceObject()->SetOutFilePath(FromC(path)); });
+}
+
+void prelta_traceout_utf16(int level, const prelta_char16* tag, const prelta_char16* source_file,
+                           int line, const prelta_char16* text)
+{
+    prelta::RunsWithoutThrowing([&] {
+        TraceObject()->Traceout(level, FromC16(tag), FromC16(source_file), line, FromC16(text));
+    });
+}
+
+void prelta_traceout_utf16_n(int level, const prelta_char16* tag, size_t tag_length,
+                             const prelta_char16* source_file, size_t source_file_length, int line,
+                             const prelta_char16* text, size_t text_length)
+{
+    prelta::RunsWithoutThrowing([&] {
+        TraceObject()->Traceout(level, FromC16(tag, tag_length),
+                                FromC16(source_file, source_file_length), line,
+                                FromC16(text, text_length));
+    });
+}
+
+void prelta_traceout_utf8(int level, const char* tag, const char* source_file, int line,
+                          const char* text)
+{
+    prelta::RunsWithoutThrowing([&] {
+        TraceObject()->TraceoutUtf8(level, FromC8(tag), FromC8(source_file), line, FromC8(text));
+    });
+}
+
+void prelta_traceout_utf8_n(int level, const char* tag, size_t tag_length, const char* source_file,
+                            size_t source_file_length, int line, const char* text,
+                            size_t text_length)
+{
+    prelta::RunsWithoutThrowing([&] {
+        TraceObject()->TraceoutUtf8(level, FromC8(tag, tag_length),
+                                    FromC8(source_file, source_file_length), line,
+                                    FromC8(text, text_length));
+    });
+}
+
+size_t prelta_get_out_file_path_utf16(prelta_char16* buffer, size_t size)
+{
+    CopyTruncated(std::u16string(), buffer, size);
+    return prelta::ResultOrFallback(size_t{0}, [=] {
+        const std::u16string path = TraceObject()->GetOutFilePathUtf16();
+        CopyTruncated(path, buffer, size);
+        return path.size();
+    });
+}
+
+void prelta_set_out_file_path_utf16(const prelta_char16* path)
+{
+    prelta::RunsWithoutThrowing([&] { TraceObject()->SetOutFilePath(FromC16(path)); });
 }
 
 }  // extern "C"

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/Utf16Text.h"
+
 // Everything the library asks of the operating system. Each platform has its
 // own folder of implementation files (win32/, posix/), one file per concern;
 // nothing else in the library knows which one it runs on.
@@ -68,12 +70,16 @@ void ReadIniStrings(const std::string& iniPath, const char* section, const IniQu
                     std::size_t count);
 
 // An output file opened by OpenFile: a file descriptor (POSIX) or a HANDLE
-// (Windows), -1 when closed.
+// (Windows), and on Windows the handle of the file's append lock.
 enum class FileMode { kTruncate, kAppend, kCreateNew };
 struct OutputFile {
-    std::intptr_t handle = -1;
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle = kClosed;
+    std::intptr_t appendLock = 0;
     // kCreateNew only: not opened because something of that name exists.
     bool nameTaken = false;
+
+    bool IsOpen() const { return handle != kClosed; }
 };
 
 // Opens path for writing, creating it when missing, and emptied (kTruncate)
@@ -111,6 +117,26 @@ bool NarrowTextNeedsConversion();
 // the system cannot convert is copied as it is. On POSIX a plain copy.
 void ConvertNarrowToUtf8(std::string_view text, std::wstring& wide, std::string& utf8);
 
+// UTF-16 text in that narrow code page at out, which has room bytes: each
+// character the code page cannot spell becomes "?", never a look-alike (no
+// "best fit": "Ł" is not written as "L"). Returns the bytes the text
+// takes; when that is more than room, out holds nothing of use. UTF-8 on
+// POSIX.
+std::size_t PutNarrowOfUtf16(Utf16View text, char* out, std::size_t room);
+
+// A path the host names in UTF-16, in the form the library holds its paths
+// in, which OpenFile and RemoveFile take: on Windows the ANSI code page's
+// bytes when they spell it exactly, and otherwise a form of its own that only
+// the library's file calls read; UTF-8 on POSIX. Throws std::bad_alloc when
+// memory runs out.
+std::string PathOfUtf16(Utf16View path);
+// A path the library holds, in UTF-16 (on POSIX, its bytes read as UTF-8).
+Utf16String Utf16OfPath(const std::string& path);
+// A path the library holds, as a narrow host reads it: the path itself, or on
+// Windows, for a path that the ANSI code page cannot spell, its characters in
+// that code page with "?" for those it has not.
+std::string NarrowOfPath(const std::string& path);
+
 // A recursive mutex of this process. An unlock by a thread that does not
 // hold it is ignored. Each platform defines it (RecursiveMutexPosix.h,
 // RecursiveMutexWin32.h). On POSIX a fork() waits until the other threads have
@@ -120,9 +146,8 @@ struct RecursiveMutex;
 // A new mutex, or null when none can be created.
 RecursiveMutex* CreateRecursiveMutex();
 void LockMutex(RecursiveMutex& mutex);
-// Takes the mutex when it is free or the calling thread's, in one attempt that
-// never waits; false when another thread holds it. Safe in a signal handler
-// that interrupted any of the mutex's operations.
+// Locks the mutex unless another thread holds it; false then, at once. Safe
+// in a signal handler that interrupted any of the mutex's operations.
 bool TryLockMutex(RecursiveMutex& mutex);
 void UnlockMutex(RecursiveMutex& mutex);
 void DestroyMutex(RecursiveMutex* mutex);

@@ -241,7 +241,8 @@ CRecordDraft::CRecordDraft(const RecordFields& fields, std::string_view lineEnd,
     : _fields(fields), _lineEnd(lineEnd), _bodyEnd(nullptr)
 {
     const Body body = HostBody(fields);
-    if (utf8 && !IsAscii(body)) return;  // ASCII is UTF-8 as it stands
+    // ASCII is UTF-8 as it stands, and so is what is in the file's encoding.
+    if (utf8 && !fields.inFileEncoding && !IsAscii(body)) return;
     if (kStampRoom + MostBodySize(body, lineEnd) <= kSize) {
         _bodyEnd = PutBody(_buffer + kStampRoom, body, lineEnd);
     }
@@ -272,7 +273,7 @@ std::string_view CRecordLine::Stamp(CRecordDraft& draft, std::time_t now)
         Body body = HostBody(draft._fields);
         // The source file is converted whole before its name is cut, so that
         // a byte of a double-byte character is never taken for a separator.
-        if (_utf8) {
+        if (_utf8 && !draft._fields.inFileEncoding) {
             body.tag = _utf8->Encode(kTagSlot, body.tag);
             body.sourceFile = _utf8->Encode(kSourceSlot, body.sourceFile);
             body.text = _utf8->Encode(kTextSlot, body.text);

@@ -27,10 +27,13 @@ namespace prelta {
 // The arguments of one Traceout call.
 struct RecordFields {
     int level;
-    const std::string& tag;
-    const std::string& sourceFile;
+    std::string_view tag;
+    std::string_view sourceFile;
     int line;
-    const std::string& text;
+    std::string_view text;
+    // The pieces are in the file's encoding already (CFileText made them from
+    // UTF-16 or declared UTF-8): UTF-8 mode takes them as they are.
+    bool inFileEncoding = false;
 };
 
 // The draft of one record's line, on the caller's stack. An ordinary record

@@ -1,4 +1,4 @@
-// The record path: every Traceout call, and the file switch it makes.
+// CPreltaTrace's record path: every Traceout call, and the file switch it makes.
 #include "PreltaTrace.h"
 #include "crash/CrashRecord.h"
 #include "file/TraceFile.h"
@@ -28,13 +28,16 @@ bool UsesUtf8(const std::unique_ptr<prelta::CRecordLine>& recordLine)
 void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string& sourceFile,
                             int line, const std::string& text)
 {
-    // A record the filter drops needs the lock only when a switch is due, so
-    // dropped records neither wait for nor slow down the writers.
-    if (!Passes(level, _traceLevel) &&
-        _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT) {
-        return;
-    }
+    if (DropsUnlocked(level)) return;
     WriteRecord({level, tag, sourceFile, line, text});
+}
+
+// A record the filter drops needs the lock only when a switch is due, so
+// dropped records neither wait for nor slow down the writers.
+bool CPreltaTrace::DropsUnlocked(int level) const
+{
+    return !Passes(level, _traceLevel) &&
+           _recordCount.load(std::memory_order_relaxed) < FILE_MAX_RECORD_COUNT;
 }
 
 // The record path proper: lock, switch check, filter, stamp, write, count.
@@ -51,7 +54,8 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 //   - the clock (GetSystemTimeAsFileTime, time) and, once a second, the
 //     local time (the C runtime's first conversion, which does wait, was made
 //     by instance before any lock);
-//   - WriteFile under the session's append lock (a word in shared memory),
+//   - WriteFile under the file's append lock (a word in shared memory; a
+//     waiter that finds it held checks the holder's process with OpenProcess),
 //     or write(2); the heap for a line too large for the draft and longer
 //     than before;
 //   - at a switch, CloseHandle, MultiByteToWideChar, GetFullPathNameW and

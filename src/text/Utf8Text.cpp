@@ -110,4 +110,17 @@ void AppendRepairedUtf8(std::string_view text, std::string& out)
     out.resize(static_cast<std::size_t>(put - first));
 }
 
+Utf8Character FirstUtf8Character(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const Sequence sequence = SequenceAt(p, text.size());
+    if (!sequence.valid) return {0xFFFD, sequence.length};
+    // The lead byte's bits below its length marker, then six from each
+    // continuation byte.
+    constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t codePoint = p[0] & kLeadBits[sequence.length];
+    for (std::size_t i = 1; i < sequence.length; ++i) codePoint = (codePoint << 6) | (p[i] & 0x3F);
+    return {codePoint, sequence.length};
+}
+
 }  // namespace prelta

@@ -55,4 +55,13 @@ std::size_t ValidUtf8Length(std::string_view text);
 // characters are kept byte for byte.
 void AppendRepairedUtf8(std::string_view text, std::string& out);
 
+// The character that starts text, which is not empty, and the bytes it takes:
+// a well-formed one, or U+FFFD for the maximal ill-formed subpart there, as
+// AppendRepairedUtf8 counts them.
+struct Utf8Character {
+    char32_t codePoint;
+    std::size_t length;
+};
+Utf8Character FirstUtf8Character(std::string_view text);
+
 }  // namespace prelta

@@ -125,7 +125,7 @@ elseif(PLATFORM STREQUAL "mingw")
   file(GLOB reference_pages RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*.md)
   expect_installed(${common_files} bin/PreltaTrace.dll bin/preltatrace-check.exe
     lib/libPreltaTrace.dll.a lib/PreltaTrace.def lib/PreltaTrace.lib debug/PreltaTrace.dll.debug
-    debug/PreltaTrace.pdb README.md LICENSE ${reference_pages})
+    debug/PreltaTrace.pdb README.md LICENSE THIRD-PARTY-NOTICES.txt ${reference_pages})
   find_program(MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
   dll_exports(${MINGW_OBJDUMP} ${PREFIX}/bin/PreltaTrace.dll symbols entries)
   expect_exports(${symbols})

@@ -40,7 +40,7 @@ endif()
 # The files a host, a support engineer and a crash analysis need; whatever
 # else the install rules install is listed.
 set(needed
-  README.md LICENSE
+  README.md LICENSE THIRD-PARTY-NOTICES.txt
   bin/PreltaTrace.dll bin/preltatrace-check.exe
   debug/PreltaTrace.dll.debug debug/PreltaTrace.pdb
   include/PreltaTrace/PreltaTrace.h include/PreltaTrace/PreltaTraceC.h
@@ -118,6 +118,20 @@ if(NOT instance_rva OR NOT image_base)
   message(FATAL_ERROR "no ImageBase or no address of prelta_instance in:\n${headers}")
 endif()
 
+# Only the public interface exported, nothing from the tool; system DLLs
+# only, no winpthreads, the stack protector, read from the DLL's symbols.
+expect_no_exports(${objdump} ${root}/bin/preltatrace-check.exe)
+expect_system_imports(${objdump} ${dll})
+expect_system_imports(${objdump} ${root}/bin/preltatrace-check.exe)
+expect_own_runtime(${triplet}-nm ${debug})
+file(READ ${root}/THIRD-PARTY-NOTICES.txt notices)
+foreach(component "GCC RUNTIME LIBRARY EXCEPTION" "MinGW-w64 runtime" "Lucent")
+  string(FIND "${notices}" "${component}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "THIRD-PARTY-NOTICES.txt does not name ${component}")
+  endif()
+endforeach()
+
 # The DWARF file describes this very DLL: the address the DLL exports
 # prelta_instance at is where the symbols put it, in the library's C interface.
 math(EXPR instance_address "0x${image_base} + 0x${instance_rva}" OUTPUT_FORMAT HEXADECIMAL)
@@ -163,9 +177,11 @@ set(version_info ${WORK_DIR}/version-info/version_info.exe)
 file(MAKE_DIRECTORY ${WORK_DIR}/version-info)
 run(${triplet}-gcc-posix -std=c99 -municode -Wall -Wextra -Wpedantic -Werror
     ${CMAKE_CURRENT_LIST_DIR}/version_info.c -lversion -o ${version_info})
-run(${WINE} ${version_info} ${dll} ${VERSION})
-string(REPLACE "\r" "" run_output "${run_output}")
-message(STATUS "version resource:\n${run_output}")
+foreach(binary ${dll} ${root}/bin/preltatrace-check.exe)
+  run(${WINE} ${version_info} ${binary} ${VERSION})
+  string(REPLACE "\r" "" run_output "${run_output}")
+  message(STATUS "version resource:\n${run_output}")
+endforeach()
 
 # A MinGW host through the zip's CMake package, and a host of the MSVC ABI
 # through its PreltaTrace.lib.
@@ -178,4 +194,35 @@ run_host(${WINE} ${WORK_DIR}/host-cmake/host_c.exe)
 expect_check_says_written(${WINE} ${root}/bin/preltatrace-check.exe ${WORK_DIR}/host-cmake/host.exe)
 build_and_run_msvc_abi_host(PREFIX ${root} WORK_DIR ${WORK_DIR} WINE ${WINE}
   MACHINE ${machine} IMPORT_LIBRARY ${root}/lib/PreltaTrace.lib)
-message(STATUS "${top}: 5 Windows programs ran against it under Wine")
+
+# As a shop builds hosts from the unpacked zip alone: a plain MinGW toolchain
+# file of its own (none of this repository's), find_package through
+# CMAKE_PREFIX_PATH, and the zip's pkg-config file with -static; each host
+# run in a folder with nothing but the zip's DLL beside it.
+set(plain_toolchain ${WORK_DIR}/plain-mingw.cmake)
+file(WRITE ${plain_toolchain} "set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${triplet})
+set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
+set(CMAKE_RC_COMPILER ${triplet}-windres)
+")
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/host -B ${WORK_DIR}/host-plain -G Ninja
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=${plain_toolchain}
+    -DCMAKE_PREFIX_PATH=${root} -DCMAKE_EXE_LINKER_FLAGS=-static)
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/host-plain)
+find_program(PKG_CONFIG pkg-config REQUIRED)
+set(ENV{PKG_CONFIG_PATH} ${root}/lib/pkgconfig)
+run(${PKG_CONFIG} --cflags --libs preltatrace)
+separate_arguments(pkg_flags UNIX_COMMAND "${run_output}")
+file(MAKE_DIRECTORY ${WORK_DIR}/host-pkgconfig)
+run(${triplet}-g++-posix -std=c++17 ${SOURCE_DIR}/tests/install/host/host.cpp ${pkg_flags}
+    -static -o ${WORK_DIR}/host-pkgconfig/host.exe)
+foreach(host host-plain/host.exe host-plain/host_c.exe host-pkgconfig/host.exe)
+  get_filename_component(name ${host} NAME)
+  string(REPLACE "/" "-" folder "alone-${host}")
+  file(REMOVE_RECURSE ${WORK_DIR}/${folder})
+  file(MAKE_DIRECTORY ${WORK_DIR}/${folder})
+  file(COPY ${WORK_DIR}/${host} ${dll} DESTINATION ${WORK_DIR}/${folder})
+  run_host(${WINE} ${WORK_DIR}/${folder}/${name})
+endforeach()
+message(STATUS "${top}: 8 Windows programs ran against it under Wine")

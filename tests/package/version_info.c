@@ -46,10 +46,18 @@ int wmain(int argc, wchar_t** argv)
     void* block;
     VS_FIXEDFILEINFO* fixed = NULL;
     UINT fixed_length = 0;
+    const wchar_t* name;
+    const wchar_t* extension;
+    DWORD file_type;
     if (argc != 3 || swscanf(argv[2], L"%u.%u.%u", &parts[0], &parts[1], &parts[2]) != 3) {
         printf("usage: version_info PATH_OF_THE_DLL MAJOR.MINOR.PATCH\n");
         return 2;
     }
+    /* The resource names the file it is in, of the type its extension says. */
+    name = wcsrchr(argv[1], L'\\') != NULL ? wcsrchr(argv[1], L'\\') + 1 : argv[1];
+    if (wcsrchr(name, L'/') != NULL) name = wcsrchr(name, L'/') + 1;
+    extension = wcsrchr(name, L'.');
+    file_type = extension != NULL && _wcsicmp(extension, L".exe") == 0 ? VFT_APP : VFT_DLL;
     size = GetFileVersionInfoSizeW(argv[1], NULL);
     block = size ? malloc(size) : NULL;
     if (block == NULL || !GetFileVersionInfoW(argv[1], 0, size, block)) {
@@ -63,14 +71,14 @@ int wmain(int argc, wchar_t** argv)
     }
     ExpectNumber("file version", fixed->dwFileVersionMS, fixed->dwFileVersionLS, parts);
     ExpectNumber("product version", fixed->dwProductVersionMS, fixed->dwProductVersionLS, parts);
-    if (fixed->dwFileType != VFT_DLL) {
-        printf("file type %lu, expected VFT_DLL\n", fixed->dwFileType);
+    if (fixed->dwFileType != file_type) {
+        printf("file type %lu, expected %lu\n", fixed->dwFileType, file_type);
         ++failures;
     }
     ExpectText(block, L"FileVersion", argv[2]);
     ExpectText(block, L"ProductVersion", argv[2]);
     ExpectText(block, L"ProductName", L"PreltaTrace");
-    ExpectText(block, L"OriginalFilename", L"PreltaTrace.dll");
+    ExpectText(block, L"OriginalFilename", name);
     ExpectText(block, L"FileDescription", NULL);
     ExpectText(block, L"LegalCopyright", NULL);
     free(block);

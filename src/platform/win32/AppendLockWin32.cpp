@@ -1,23 +1,61 @@
-// The session's lock around the trace files' writes on Windows.
+// The per-file lock around the trace files' writes on Windows.
 #include "platform/win32/AppendLockWin32.h"
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
+#include <new>
+
+#include "platform/win32/WidePathWin32.h"
+
 namespace prelta::platform {
 
-const wchar_t kAppendLockName[] = L"Local\\PreltaTrace.AppendLock";
-
 namespace {
+
+const wchar_t kNamePrefix[] = L"Local\\PreltaTrace.AppendLock.";
+
+// 64-bit FNV-1a over the UTF-16 units: a name of fixed length whatever the
+// path's, as kernel object names may not hold a backslash.
+std::uint64_t PathHash(const std::wstring& path)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const wchar_t unit : path) {
+        hash ^= static_cast<std::uint16_t>(unit);
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// The path in upper case as the file system compares names: without regard
+// to case, by the invariant table.
+std::wstring UpperCase(const std::wstring& path)
+{
+    std::wstring upper(path);
+    const int size = static_cast<int>(path.size());
+    if (size > 0 && LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, path.c_str(), size, &upper[0],
+                                 size) != size) {
+        upper = path;
+    }
+    return upper;
+}
 
 using Word = std::atomic<std::uint64_t>;
 static_assert(Word::is_always_lock_free, "the word is shared between processes");
 
-constexpr ULONGLONG kTakeOverAfterMilliseconds = 1000;
-constexpr int kSpinsBeforeYielding = 100;
+// How often a waiter looks again before it sleeps, and how often, asleep, it
+// checks that the holder's process still runs.
+constexpr int kSpinsBeforeSleeping = 100;
+constexpr int kSleepsBetweenChecks = 5;
+
+// The shared memory of one file's lock: its mapping and the word in it.
+struct SharedWord {
+    HANDLE mapping;
+    Word* word;
+};
 
 // The word: the holder's process id in the high half, 0 when free; in the
-// low half the number of takes, so that a waiter tells one long hold from
-// many short ones by the same process.
+// low half the number of takes, kept when it is freed.
 std::uint64_t HeldBy(DWORD process, std::uint64_t previous)
 {
     return (std::uint64_t{process} << 32) | static_cast<std::uint32_t>(previous + 1);
@@ -33,88 +71,122 @@ std::uint64_t Freed(std::uint64_t word)
     return static_cast<std::uint32_t>(word);
 }
 
-// The session's shared word, zero (free) when the system makes it. Mapped at
-// the first trace file's open and kept until the library is unloaded.
-class SharedWord
+// Whether the process that holds word has ended: it can no longer be opened,
+// or its handle is signalled.
+bool HolderEnded(std::uint64_t word)
 {
-public:
-    SharedWord()
-        : _mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      sizeof(Word), kAppendLockName)),
-          _view(_mapping != nullptr ? MapViewOfFile(_mapping, FILE_MAP_WRITE, 0, 0, sizeof(Word))
-                                    : nullptr)
-    {
-    }
-    ~SharedWord()
-    {
-        if (_view != nullptr) UnmapViewOfFile(_view);
-        if (_mapping != nullptr) CloseHandle(_mapping);
-    }
-    SharedWord(const SharedWord&) = delete;
-    SharedWord& operator=(const SharedWord&) = delete;
-
-    Word* Get() const { return static_cast<Word*>(_view); }
-
-private:
-    HANDLE _mapping;
-    void* _view;
-};
-
-Word* SessionWord()
-{
-    static const SharedWord word;
-    return word.Get();
+    const DWORD holder = static_cast<DWORD>(word >> 32);
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, holder);
+    if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }
 
-void Pause(int attempt)
+Word* WordOf(std::intptr_t lock)
 {
-    if (attempt < kSpinsBeforeYielding) {
-        YieldProcessor();
-    } else {
-        SwitchToThread();
+    return lock != 0 ? reinterpret_cast<SharedWord*>(lock)->word : nullptr;
+}
+
+bool Take(Word& word, std::uint64_t& seen, std::uint64_t& held)
+{
+    const std::uint64_t mine = HeldBy(GetCurrentProcessId(), seen);
+    if (!word.compare_exchange_strong(seen, mine, std::memory_order_acquire,
+                                      std::memory_order_relaxed)) {
+        return false;
     }
+    held = mine;
+    return true;
 }
 
 }  // namespace
 
-CAppendLock::CAppendLock() : _word(SessionWord())
+std::wstring AppendLockName(const std::wstring& fullPath)
+{
+    static const wchar_t kHex[] = L"0123456789ABCDEF";
+    std::uint64_t hash = PathHash(UpperCase(fullPath));
+    std::wstring name(kNamePrefix);
+    wchar_t digits[16];
+    for (int i = 15; i >= 0; --i, hash >>= 4) digits[i] = kHex[hash & 0xF];
+    name.append(digits, 16);
+    return name;
+}
+
+std::intptr_t OpenAppendLock(const std::wstring& path)
+{
+    std::wstring full = FullPath(path);
+    if (full.empty()) full = path;
+    auto* shared = new (std::nothrow) SharedWord{nullptr, nullptr};
+    if (shared == nullptr) return 0;
+    shared->mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                         sizeof(Word), AppendLockName(full).c_str());
+    if (shared->mapping != nullptr) {
+        shared->word =
+            static_cast<Word*>(MapViewOfFile(shared->mapping, FILE_MAP_WRITE, 0, 0, sizeof(Word)));
+    }
+    if (shared->word == nullptr) {
+        if (shared->mapping != nullptr) CloseHandle(shared->mapping);
+        delete shared;
+        return 0;
+    }
+    return reinterpret_cast<std::intptr_t>(shared);
+}
+
+void CloseAppendLock(std::intptr_t lock)
+{
+    if (lock == 0) return;
+    auto* shared = reinterpret_cast<SharedWord*>(lock);
+    UnmapViewOfFile(shared->word);
+    CloseHandle(shared->mapping);
+    delete shared;
+}
+
+namespace {
+
+// Whether a waiter that has slept since seenSince on the word seen may take
+// the lock over: the hold is overdue, or (looked at every few sleeps) its
+// holder's process has ended.
+bool MayTakeOver(std::uint64_t seen, ULONGLONG seenSince, int attempt)
+{
+    return GetTickCount64() - seenSince > kLongestAppendWait ||
+           (attempt % kSleepsBetweenChecks == 0 && HolderEnded(seen));
+}
+
+}  // namespace
+
+// The holder seen is timed from when the waiter first slept on it. Whatever
+// changes the word seen (another take, counted, or a take-over that another
+// waiter won) starts the timing afresh, in one place.
+CAppendLock::CAppendLock(std::intptr_t lock) : _word(WordOf(lock)), _held(0)
 {
     if (_word == nullptr) return;
-    const DWORD self = GetCurrentProcessId();
-    std::uint64_t seen = _word->load(std::memory_order_relaxed);
-    ULONGLONG seenSince = 0;  // when the current holder was first seen holding
+    Word& word = *static_cast<Word*>(_word);
+    std::uint64_t seen = word.load(std::memory_order_relaxed);
+    ULONGLONG seenSince = 0;
     for (int attempt = 0;; ++attempt) {
-        const bool overdue =
-            seenSince != 0 && GetTickCount64() - seenSince > kTakeOverAfterMilliseconds;
-        if (IsFree(seen) || overdue) {
-            const std::uint64_t mine = HeldBy(self, seen);
-            if (_word->compare_exchange_weak(seen, mine, std::memory_order_acquire,
-                                             std::memory_order_relaxed)) {
-                _held = mine;
-                return;
+        const std::uint64_t before = seen;
+        const bool sleeping = attempt >= kSpinsBeforeSleeping;
+        if (sleeping && seenSince == 0) seenSince = GetTickCount64();
+        if (IsFree(seen) || (sleeping && MayTakeOver(seen, seenSince, attempt))) {
+            if (Take(word, seen, _held)) return;  // a lost take leaves the winner's word seen
+        } else {
+            if (sleeping) {
+                Sleep(1);
+            } else {
+                YieldProcessor();
             }
-            seenSince = 0;
-            continue;
+            seen = word.load(std::memory_order_relaxed);
         }
-        Pause(attempt);
-        const std::uint64_t now = _word->load(std::memory_order_relaxed);
-        if (now != seen || seenSince == 0) {
-            seen = now;
-            seenSince = attempt >= kSpinsBeforeYielding ? GetTickCount64() : 0;
-        }
+        if (seen != before) seenSince = 0;
     }
 }
 
-CAppendLock::CAppendLock(TryOnce) : _word(SessionWord())
+CAppendLock::CAppendLock(std::intptr_t lock, TryOnce) : _word(WordOf(lock)), _held(0)
 {
     if (_word == nullptr) return;
-    std::uint64_t seen = _word->load(std::memory_order_relaxed);
-    if (!IsFree(seen)) return;
-    const std::uint64_t mine = HeldBy(GetCurrentProcessId(), seen);
-    if (_word->compare_exchange_strong(seen, mine, std::memory_order_acquire,
-                                       std::memory_order_relaxed)) {
-        _held = mine;
-    }
+    Word& word = *static_cast<Word*>(_word);
+    std::uint64_t seen = word.load(std::memory_order_relaxed);
+    if (IsFree(seen) || HolderEnded(seen)) Take(word, seen, _held);
 }
 
 // A lock taken over meanwhile stays with its new holder.
@@ -122,8 +194,8 @@ CAppendLock::~CAppendLock()
 {
     if (_held == 0) return;
     std::uint64_t expected = _held;
-    _word->compare_exchange_strong(expected, Freed(_held), std::memory_order_release,
-                                   std::memory_order_relaxed);
+    static_cast<Word*>(_word)->compare_exchange_strong(
+        expected, Freed(_held), std::memory_order_release, std::memory_order_relaxed);
 }
 
 }  // namespace prelta::platform

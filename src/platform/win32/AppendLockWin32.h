@@ -1,43 +1,63 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace prelta::platform {
 
-// Held around every write to a trace file and every open that empties one,
-// by the library in all processes of the user's session, so that each write
-// lands whole at the file's end. Windows appends atomically through a handle
-// that may only append; Wine makes such a write in two steps (find the end,
-// then write there), so two processes may write at one offset, or one may
-// empty the file between the other's steps.
+// The lock of one trace file, held around every write to it and every open
+// that empties it, by the library in all processes of the user's session, so
+// that each write lands whole at the file's end. Windows appends atomically
+// through a handle that may only append; Wine makes such a write in two steps
+// (find the end, then write there), so two processes may write at one offset,
+// or one may empty the file between the other's steps.
 //
-// The lock is a word in memory shared by the session's processes: taking and
-// releasing it makes no system call unless another process holds it. A hold
-// lasts one write; a lock that stays with one holder for longer than a
-// second (its process died or stopped while it held it) is taken over, so
-// that a trace call never waits for another process for long. Without the
-// shared memory nothing is locked.
-// The name of the session's shared memory that holds the lock.
-extern const wchar_t kAppendLockName[];
+// It is a word in memory shared by the session's processes, one per file,
+// named after the file's full path, so processes writing different files
+// never meet; taking and releasing it makes no system call while it is free.
+// The word holds the holder's process id and a count of takes, which tells
+// many short holds by one process from one long one. A waiter spins briefly,
+// then sleeps a millisecond at a time; it checks whether the holder's
+// process still runs, so that a holder that died, even inside a write, is
+// taken over within milliseconds. A holder that is alive but stopped is
+// waited for at most kLongestAppendWait milliseconds, then taken over, so a
+// trace call never waits for another process for long. Without the shared
+// memory (the system could not make it) nothing is locked.
+constexpr unsigned long kLongestAppendWait = 1000;
 
+// The lock of the file at path, to close with CloseAppendLock; 0 when there
+// is none. A path the system cannot make full is named as given.
+std::intptr_t OpenAppendLock(const std::wstring& path);
+void CloseAppendLock(std::intptr_t lock);
+
+// The name of the lock of the file at the full path given, in the session's
+// namespace: the same for every spelling of the path that differs only in case.
+std::wstring AppendLockName(const std::wstring& fullPath);
+
+// Holds a file's lock for one scope: around one write, or one batch of lines
+// written together.
 class CAppendLock
 {
 public:
-    CAppendLock();
-    // Takes the lock only if it is free, in one attempt that never waits (a
-    // crash handler's).
+    // Waits for the lock, at most kLongestAppendWait.
+    explicit CAppendLock(std::intptr_t lock);
+    // Takes the lock only if it is free or abandoned, never waiting: for code
+    // that must not block, such as a crash handler.
     struct TryOnce {
     };
-    explicit CAppendLock(TryOnce);
+    CAppendLock(std::intptr_t lock, TryOnce);
     ~CAppendLock();
 
     CAppendLock(const CAppendLock&) = delete;
     CAppendLock& operator=(const CAppendLock&) = delete;
 
+    // Whether this holder has the lock (false without one, or after a wait
+    // that gave up).
+    bool Holds() const { return _held != 0; }
+
 private:
-    std::atomic<std::uint64_t>* _word;
-    std::uint64_t _held = 0;  // the word as this holder set it; 0 when not held
+    void* _word;
+    std::uint64_t _held;  // the word as this holder set it; 0 when not held
 };
 
 }  // namespace prelta::platform

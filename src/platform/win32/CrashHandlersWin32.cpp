@@ -246,11 +246,11 @@ CrashTime CrashTimeNow()
     return time;
 }
 
-// The session's append lock is tried once: a process that holds it (or died
-// holding it) is not waited for, and the line goes out without it.
+// The file's append lock is tried once: a process that holds it is not waited
+// for, and the line goes out without it.
 void WriteCrashLine(const OutputFile& file, const char* line, std::size_t size)
 {
-    const CAppendLock lock{CAppendLock::TryOnce()};
+    const CAppendLock lock(file.appendLock, CAppendLock::TryOnce());
     DWORD written = 0;
     WriteFile(reinterpret_cast<HANDLE>(file.handle), line, static_cast<DWORD>(size), &written,
               nullptr);

@@ -21,12 +21,17 @@ bool IsMissing(DWORD error)
 // library's own trace file and most readers' handles are; one that is open
 // with it is deleted when its last handle closes. The runtime opens paths
 // longer than MAX_PATH that DeleteFileA refuses: those go by their
-// extended-length form.
+// extended-length form, and so do paths held in UTF-8, which DeleteFileA
+// cannot name.
 bool RemoveFile(const std::string& path)
 {
-    if (DeleteFileA(path.c_str())) return true;
-    DWORD error = GetLastError();
-    if (error == ERROR_FILENAME_EXCED_RANGE) {
+    const bool wideOnly = IsUtf8Path(path);
+    DWORD error = ERROR_SUCCESS;
+    if (!wideOnly) {
+        if (DeleteFileA(path.c_str())) return true;
+        error = GetLastError();
+    }
+    if (wideOnly || error == ERROR_FILENAME_EXCED_RANGE) {
         try {
             const std::wstring wide = WidePath(path);
             if (wide.empty()) return false;

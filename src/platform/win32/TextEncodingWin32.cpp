@@ -43,4 +43,24 @@ void ConvertNarrowToUtf8(std::string_view text, std::wstring& wide, std::string&
     }
 }
 
+std::size_t PutNarrowOfUtf16(Utf16View text, char* out, std::size_t room)
+{
+    if (text.empty() || text.size() > kLongestConverted) return 0;
+    const int size = static_cast<int>(text.size());
+    const int roomInt = room > INT_MAX ? INT_MAX : static_cast<int>(room);
+    // "?" for a character the code page cannot spell, which the call would
+    // otherwise give a look-alike for; UTF-8 spells every one and takes
+    // neither setting.
+    const bool utf8 = GetACP() == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* const unspellable = utf8 ? nullptr : "?";
+    const int length =
+        WideCharToMultiByte(CP_ACP, flags, text.data(), size, out, roomInt, unspellable, nullptr);
+    if (length > 0) return static_cast<std::size_t>(length);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return 0;
+    const int needed =
+        WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr, 0, unspellable, nullptr);
+    return needed > 0 ? static_cast<std::size_t>(needed) : 0;
+}
+
 }  // namespace prelta::platform

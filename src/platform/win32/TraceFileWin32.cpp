@@ -12,6 +12,11 @@ namespace prelta::platform {
 
 namespace {
 
+HANDLE AsHandle(const OutputFile& file)
+{
+    return reinterpret_cast<HANDLE>(file.handle);
+}
+
 DWORD CreationOf(FileMode mode)
 {
     switch (mode) {
@@ -24,23 +29,35 @@ DWORD CreationOf(FileMode mode)
     }
 }
 
-// nameTaken: whether CREATE_NEW found something of that name, read before
-// the lock's release can change the last error.
-HANDLE CreateTraceFile(const std::string& path, FileMode mode, bool& nameTaken)
+// Opens the file with its append lock, which it keeps while it is open; the
+// emptying open itself is made under the lock. For CREATE_NEW, whether it
+// found something of that name is read before the lock's release can change
+// the last error.
+OutputFile CreateTraceFile(const std::string& path, FileMode mode)
 {
+    OutputFile file;
     const std::wstring wide = WidePath(path);
-    if (wide.empty()) return INVALID_HANDLE_VALUE;
+    if (wide.empty()) return file;
     const std::wstring openable = LengthFreePath(wide);
-    // Emptying the file never falls between another process's steps of a write.
-    CAppendLock lock;
-    const HANDLE handle =
-        CreateFileW(openable.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    CreationOf(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && mode == FileMode::kCreateNew) {
-        const DWORD error = GetLastError();
-        nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    file.appendLock = OpenAppendLock(wide);
+    HANDLE handle;
+    {
+        // Emptying the file never falls between another process's steps of a write.
+        const CAppendLock lock(file.appendLock);
+        handle = CreateFileW(openable.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, CreationOf(mode), FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && mode == FileMode::kCreateNew) {
+            const DWORD error = GetLastError();
+            file.nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        }
     }
-    return handle;
+    if (handle == INVALID_HANDLE_VALUE) {
+        CloseAppendLock(file.appendLock);
+        file.appendLock = 0;
+        return file;
+    }
+    file.handle = reinterpret_cast<std::intptr_t>(handle);
+    return file;
 }
 
 }  // namespace
@@ -53,27 +70,22 @@ HANDLE CreateTraceFile(const std::string& path, FileMode mode, bool& nameTaken)
 // not inherited by programs the host starts.
 OutputFile OpenFile(const std::string& path, FileMode mode)
 {
-    OutputFile file;
-    HANDLE handle = INVALID_HANDLE_VALUE;
     try {
-        handle = CreateTraceFile(path, mode, file.nameTaken);
+        return CreateTraceFile(path, mode);
     } catch (const std::bad_alloc&) {
-        return file;  // the path cannot even be spelled: a file that cannot be opened
+        return OutputFile();  // the path cannot even be spelled: a file that cannot be opened
     }
-    if (handle != INVALID_HANDLE_VALUE) file.handle = reinterpret_cast<std::intptr_t>(handle);
-    return file;
 }
 
-// One WriteFile for the record, under the session's append lock; a short
-// write is resumed where it stopped.
+// One WriteFile for the record, under the file's append lock; a short write
+// is resumed where it stopped.
 bool WriteWhole(const OutputFile& file, const char* data, std::size_t size)
 {
-    CAppendLock lock;
+    const CAppendLock lock(file.appendLock);
     while (size > 0) {
         const DWORD chunk = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!WriteFile(reinterpret_cast<HANDLE>(file.handle), data, chunk, &written, nullptr) ||
-            written == 0) {
+        if (!WriteFile(AsHandle(file), data, chunk, &written, nullptr) || written == 0) {
             return false;
         }
         data += written;
@@ -84,7 +96,8 @@ bool WriteWhole(const OutputFile& file, const char* data, std::size_t size)
 
 bool CloseFile(const OutputFile& file)
 {
-    return CloseHandle(reinterpret_cast<HANDLE>(file.handle)) != FALSE;
+    CloseAppendLock(file.appendLock);
+    return CloseHandle(AsHandle(file)) != FALSE;
 }
 
 }  // namespace prelta::platform

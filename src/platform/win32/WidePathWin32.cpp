@@ -5,11 +5,10 @@
 
 #include <cstring>
 
+#include "text/Utf16Text.h"
+
 namespace prelta::platform {
 
-namespace {
-
-// The full form of path; empty when it has none.
 std::wstring FullPath(const std::wstring& path)
 {
     const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -21,10 +20,13 @@ std::wstring FullPath(const std::wstring& path)
     return full;
 }
 
-}  // namespace
-
 std::wstring WidePath(const std::string& path)
 {
+    if (IsUtf8Path(path)) {
+        std::wstring wide;
+        AppendUtf16OfUtf8(std::string_view(path.c_str() + 1), wide);
+        return wide;
+    }
     const int length = static_cast<int>(std::strlen(path.c_str()));
     const int wideLength = MultiByteToWideChar(CP_ACP, 0, path.c_str(), length, nullptr, 0);
     if (wideLength <= 0) return std::wstring();
