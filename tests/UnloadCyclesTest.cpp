@@ -64,7 +64,8 @@ protected:
     void SetUp() override
     {
         _previous = fs::current_path();
-        _folder = fs::temp_directory_path() / "preltatrace_unload_cycles";
+        // A folder of each case's own beside the test, as the cases may run at once.
+        _folder = _previous / (GetParam() ? "unload_cycles_destroyed" : "unload_cycles_kept");
         fs::remove_all(_folder);
         fs::create_directories(_folder);
         fs::current_path(_folder);

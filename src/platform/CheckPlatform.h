@@ -34,6 +34,11 @@ bool ArgumentCannotLoadLibrary(int index, std::string& why, std::string& mend);
 // Windows, whose names are the same in any case.
 std::vector<std::string> NamesDifferingInCase(const std::string& folder, const std::string& name);
 
+// The bytes of the regular file at path, of at most kMaxIniFileSize
+// (IniText.h); empty when it cannot be read. Without the C++ streams, whose
+// locale would bring a threading runtime into the Windows tool.
+std::string ReadFileText(const std::string& path);
+
 // Whether the library could open the file at path for writing, creating it
 // when it is missing. Found without creating, emptying or writing anything.
 bool CanOpenForWriting(const std::string& path);

@@ -39,6 +39,7 @@ set(class_members
   _ZN12CPreltaTrace13SetTraceLevelEi
   _ZN12CPreltaTrace14GetOutFilePathB5cxx11Ev
   _ZN12CPreltaTrace14SetOutFilePathERK${string_type}
+  # The Unicode members, for hosts built as C++17.
   _ZN12CPreltaTrace8TraceoutEiSt17basic_string_viewIDsSt11char_traitsIDsEES3_iS3_
   _ZN12CPreltaTrace12TraceoutUtf8EiSt17basic_string_viewIcSt11char_traitsIcEES3_iS3_
   _ZN12CPreltaTrace19GetOutFilePathUtf16B5cxx11Ev

@@ -1,7 +1,5 @@
 #include "CheckReport.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "LevelsWritten.h"
@@ -61,8 +59,7 @@ std::string RunInfoState(const StartupSettings& settings)
 std::string RunInfoTextRead(const StartupSettings& settings)
 {
     if (settings.runInfoFile != RunInfoFile::kRead) return std::string();
-    std::ifstream file(settings.runInfoPath, std::ios::binary);
-    return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return platform::ReadFileText(settings.runInfoPath);
 }
 
 // Why a key has its default: no file read, no [TraceSet] section, no such key.

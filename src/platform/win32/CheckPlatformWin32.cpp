@@ -5,9 +5,11 @@
 
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "config/IniText.h"
 #include "platform/CheckPlatform.h"
 #include "platform/win32/NarrowFolderWin32.h"
 
@@ -244,6 +246,24 @@ void WriteOutput(const std::string& text)
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    std::string text;
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text;
+    LARGE_INTEGER size{};
+    if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) &&
+        static_cast<std::uint64_t>(size.QuadPart) <= kMaxIniFileSize) {
+        char chunk[4096];
+        DWORD got = 0;
+        while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
+            text.append(chunk, got);
+    }
+    CloseHandle(file);
+    return text;
 }
 
 }  // namespace prelta::platform
