@@ -11,6 +11,7 @@
 #include "TraceMutex.h"
 
 namespace prelta {
+class CCrashRecord;
 class CRecordLine;
 class CTraceFile;
 class CTraceFileBound;
@@ -132,6 +133,7 @@ private:
     static std::atomic<CPreltaTrace*> _instance;
 
     friend struct CPreltaTraceTestAccess;
+    friend class prelta::CCrashRecord;
     friend struct CPreltaTraceUnloading;
 };
 

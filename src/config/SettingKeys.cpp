@@ -96,7 +96,9 @@ const SettingKey kSettingKeys[] = {
          settings.keepRuns = IsSwitchOn(value);
      },
      IsEmptyOrSwitch},
-    {"TraceCrash", "", "off", "`1` writes one last record when the host crashes, saying why.",
+    {"TraceCrash", "", "off",
+     "`1` writes one last record when the host crashes, saying why; see "
+     "[Crash records](#crash-records-tracecrash).",
      [](const std::string& value, StartupSettings& settings) {
          settings.crashRecord = IsSwitchOn(value);
      },

@@ -146,7 +146,8 @@ struct RecursiveMutex;
 // A new mutex, or null when none can be created.
 RecursiveMutex* CreateRecursiveMutex();
 void LockMutex(RecursiveMutex& mutex);
-// Locks the mutex unless another thread holds it; false then, at once.
+// Locks the mutex unless another thread holds it; false then, at once. Safe
+// in a signal handler that interrupted any of the mutex's operations.
 bool TryLockMutex(RecursiveMutex& mutex);
 void UnlockMutex(RecursiveMutex& mutex);
 void DestroyMutex(RecursiveMutex* mutex);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "crash/UtcOffset.h"
 #include "file/TraceFileName.h"
 #include "platform/Platform.h"
 #include "text/Utf8Text.h"
@@ -287,7 +288,7 @@ void CRecordLine::MakeSecondStamp(std::time_t second)
 {
     const std::tm local = platform::LocalTime(second);
     _stampLength = FormatTimestamp(local, _stamp, sizeof _stamp);
-    _stampOffset.store(OffsetOfLocalTime(local, second), std::memory_order_relaxed);
+    crash::KeepUtcOffset(OffsetOfLocalTime(local, second));
     _stampSecond = second;
 }
 
@@ -296,7 +297,7 @@ void CRecordLine::MakeMillisecondStamp(std::time_t second)
     const platform::ZonedTime zoned = platform::LocalTimeWithOffset(second);
     _stampLength =
         FormatTimestampWithOffset(zoned.local, zoned.offsetSeconds, _stamp, _millisecondsAt);
-    _stampOffset.store(zoned.offsetSeconds, std::memory_order_relaxed);
+    crash::KeepUtcOffset(zoned.offsetSeconds);
     _stampSecond = second;
 }
 

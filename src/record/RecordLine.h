@@ -9,6 +9,7 @@
 
 #include "platform/Platform.h"
 #include "record/TimeStamp.h"
+#include "crash/UtcOffset.h"
 #include "record/Utf8Encoder.h"
 
 // A record's line,
@@ -85,14 +86,14 @@ public:
         _millisecondClock.store(clock, std::memory_order_relaxed);
     }
 
-    // For a crash handler, which may not take the lock: whether the stamps
-    // have the milliseconds and the offset, and the offset from UTC, in
-    // seconds east of it, of the second last stamped (0 before the first).
+    // Whether the stamps have the milliseconds and the offset, and the offset
+    // from UTC, in seconds east of it, of the second last stamped. The offset
+    // is kept where a crash handler reads it without a lock (crash/UtcOffset.h).
     bool StampsMilliseconds() const
     {
         return _millisecondClock.load(std::memory_order_relaxed) != nullptr;
     }
-    int StampOffsetSeconds() const { return _stampOffset.load(std::memory_order_relaxed); }
+    static int StampOffsetSeconds() { return static_cast<int>(crash::KeptUtcOffset()); }
 
     // The whole line of draft's record, stamped with the calendar time now,
     // or with milliseconds from a reading of the clock made here; valid while
@@ -125,7 +126,6 @@ private:
     // Where the milliseconds go in _stamp, in the form that has them.
     std::size_t _millisecondsAt = 0;
     std::atomic<Clock> _millisecondClock{nullptr};
-    std::atomic<int> _stampOffset{0};
     std::optional<CUtf8Encoder> _utf8;
 };
 

@@ -1,5 +1,6 @@
 // CPreltaTrace's record path: every Traceout call, and the file switch it makes.
 #include "PreltaTrace.h"
+#include "crash/CrashRecord.h"
 #include "file/TraceFile.h"
 #include "file/TraceFileName.h"
 #include "object/NoThrow.h"
@@ -80,6 +81,7 @@ void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
         OpenFileAndTrunc();
     }
     if (!Passes(record.level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) return;
+    if (prelta::CCrashRecord::HasEnded()) return;  // the crash line stays last
     prelta::RunsWithoutThrowing([&] {
         const std::string_view line = _recordLine->Stamp(draft, prelta::platform::CurrentTime());
         _outFile->Write(line.data(), line.size());
