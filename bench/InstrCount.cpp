@@ -133,6 +133,8 @@ int main(int argc, char** argv)
         Trace(count, bench::kWrittenLevel, bench::kReloadSettings);
     } else if (std::strcmp(way, "reload-dropped") == 0) {
         Trace(count, bench::kDroppedLevel, bench::kReloadSettings);
+    } else if (std::strcmp(way, "ms") == 0) {
+        Trace(count, bench::kWrittenLevel, bench::kMillisecondSettings);
     } else if (std::strcmp(way, "utf8") == 0) {
         Trace(count, bench::kWrittenLevel, bench::kUtf8Settings);
     } else if (std::strcmp(way, "utf8-text") == 0) {

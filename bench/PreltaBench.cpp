@@ -45,6 +45,11 @@ void StartReload(const benchmark::State&)
     RemoveOldTraceFiles(bench::TraceObjectWith(bench::kReloadSettings));
 }
 
+void StartMilliseconds(const benchmark::State&)
+{
+    RemoveOldTraceFiles(bench::TraceObjectWith(bench::kMillisecondSettings));
+}
+
 void StartKeepRuns(const benchmark::State&)
 {
     RemoveOldTraceFiles(bench::TraceObjectWith(bench::kKeepRunsSettings));
@@ -213,4 +218,9 @@ BENCHMARK_CAPTURE(PreltaWrittenDeclaredUtf8, ascii, nullptr)
 BENCHMARK_CAPTURE(PreltaWrittenDeclaredUtf8, utf8, bench::kUtf8Text)
     ->Name("written_1t_utf8_text/preltatrace_declared_utf8")
     ->Setup(StartHostBytes)
+    ->UseRealTime();
+// TraceTime=ms against the stamp to the second, the same sample record.
+BENCHMARK(PreltaWritten)
+    ->Name("written_1t/preltatrace_ms")
+    ->Setup(StartMilliseconds)
     ->UseRealTime();

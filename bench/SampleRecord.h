@@ -27,9 +27,11 @@ constexpr char kCp1252Text[] =
     "Gr\xF6\xDF"
     "e geleert; 17 Eintr\xE4ge";
 
-// The [TraceSet] settings of RunInfo.ini for the host's bytes and for UTF-8.
+// The [TraceSet] settings of RunInfo.ini for the host's bytes, for UTF-8 and
+// for time stamps to the millisecond.
 constexpr char kHostBytesSettings[] = "";
 constexpr char kUtf8Settings[] = "TraceEncoding=UTF-8\n";
+constexpr char kMillisecondSettings[] = "TraceTime=ms\n";
 // The level followed from RunInfo.ini while the host runs.
 constexpr char kReloadSettings[] = "TraceReload=1\n";
 // No file emptied, the folder kept to a few files of the sequence.

@@ -110,6 +110,12 @@ def main():
     print_table(["written, 1 thread (ns/record)", "Traceout", "UTF-16 entry", "UTF-16/Traceout",
                  "declared UTF-8", "UTF-8/Traceout"], entry_rows, left=(0,))
 
+    seconds, milliseconds = lib("written_1t"), ns("written_1t", "preltatrace_ms")
+    print()
+    print_table(["written, 1 thread (ns/record)", "to the second", "TraceTime=ms", "ms/second"],
+                [["sample record", fmt_ns(seconds), fmt_ns(milliseconds),
+                  fmt_ratio(ratio(milliseconds, seconds))]], left=(0,))
+
 
 def print_table(header, rows, left):
     widths = [max(len(str(line[i])) for line in rows + [header]) for i in range(len(header))]

@@ -12,6 +12,7 @@
 #include "TraceMutex.h"
 
 namespace prelta {
+class CCrashRecord;
 class CLevelReload;
 class CRecordLine;
 class CTraceFile;
@@ -150,6 +151,7 @@ private:
     static std::atomic<CPreltaTrace*> _instance;
 
     friend struct CPreltaTraceTestAccess;
+    friend class prelta::CCrashRecord;
     friend struct CPreltaTraceUnloading;
 };
 

@@ -27,7 +27,8 @@ public:
 
     int Create();
     int Lock();
-    // Takes the lock only when no other thread holds it, never waiting.
+    // Takes the lock only when no other thread holds it, never waiting: safe
+    // in a signal handler, whatever the lock's state.
     int TryLock();
     int Unlock();
 

@@ -25,8 +25,8 @@ instructions() {  # way count
 }
 
 printf '%-34s %s\n' "callgrind, $((many - few)) records" "instructions/record"
-for way in floor spdlog preltatrace dropped reload reload-dropped utf8 utf8-text utf8-text-utf8 \
-  cp1252-text cp1252-text-utf8 macro macro-full-path utf16 utf16-text utf16-text-utf8 \
+for way in floor spdlog preltatrace dropped reload reload-dropped ms utf8 utf8-text \
+  utf8-text-utf8 cp1252-text cp1252-text-utf8 macro macro-full-path utf16 utf16-text utf16-text-utf8 \
   declared-utf8-text; do
   low=$(instructions "$way" "$few")
   high=$(instructions "$way" "$many")
@@ -37,6 +37,7 @@ for way in floor spdlog preltatrace dropped reload reload-dropped utf8 utf8-text
     dropped) label="PreltaTrace, dropped" ;;
     reload) label="PreltaTrace, written, TraceReload" ;;
     reload-dropped) label="PreltaTrace, dropped, TraceReload" ;;
+    ms) label="PreltaTrace, written, TraceTime=ms" ;;
     utf8) label="PreltaTrace, written, UTF-8 mode" ;;
     utf8-text) label="  text of UTF-8, host bytes" ;;
     utf8-text-utf8) label="  text of UTF-8, UTF-8 mode" ;;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 #include <string>
 #include <thread>
@@ -236,6 +237,35 @@ TEST_F(AllocationTest, SteadyStateRecordsWithTraceReloadAllocateNothing)
     }
     EXPECT_EQ(allocations, 0) << "over " << passes << " passes";
     EXPECT_EQ(trace->GetTraceLevel(), 3);
+}
+
+// Stamps to the millisecond make the text of each new second in place, as
+// those to the second do: records across two turns of the second, with and
+// without UTF-8, allocate nothing.
+TEST_F(AllocationTest, SteadyStateMillisecondRecordsAllocateNothing)
+{
+    for (const char* runInfo :
+         {"[TraceSet]\nTraceTime=ms\n", "[TraceSet]\nTraceTime=ms\nTraceEncoding=UTF-8\n"}) {
+        SCOPED_TRACE(runInfo);
+        WriteRunInfo(runInfo);
+        CPreltaTrace* trace = Start();
+        AllocationsOf(trace, std::begin(kRecords), std::end(kRecords), 1);
+        AllocationsOf(trace, std::begin(kNonAsciiRecords), std::end(kNonAsciiRecords), 1);
+        const std::time_t start = std::time(nullptr);
+        long allocations = 0;
+        int passes = 0;
+        // Past two turns of the second, a pass every 10 ms, within one file.
+        while (std::time(nullptr) < start + 2 && passes < 340) {
+            allocations += AllocationsOf(trace, std::begin(kRecords), std::end(kRecords), 1);
+            allocations +=
+                AllocationsOf(trace, std::begin(kNonAsciiRecords), std::end(kNonAsciiRecords), 1);
+            ++passes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_GE(std::time(nullptr), start + 2) << "the records did not reach two new seconds";
+        EXPECT_EQ(allocations, 0) << passes << " passes";
+        CPreltaTrace::destroy();
+    }
 }
 
 // Records in UTF-16 that fit the draft, with and without UTF-8 mode: beyond

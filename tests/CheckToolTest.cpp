@@ -238,6 +238,37 @@ TEST_F(CheckToolTest, HostsThatWriteAndHostsThatStaySilent)
     }
 }
 
+// The sample record line has the stamp of the form in use, by TraceTime.
+TEST_F(CheckToolTest, SampleLineOfTheTimeStampInUse)
+{
+    const std::regex toTheSecond(
+        "\ntime stamps: local time to the second \\(not TraceTime=ms\\): "
+        "\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\] WARN CORE worker\\(line 42\\):  "
+        "queue empty\n");
+    const std::regex toTheMillisecond(
+        "\ntime stamps: to the millisecond, with the offset from UTC: "
+        "\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d\\] WARN CORE "
+        "worker\\(line 42\\):  queue empty\n");
+    const struct {
+        const char* runInfo;
+        bool milliseconds;
+    } cases[] = {
+        {nullptr, false},
+        {"[TraceSet]\nTraceTime=ms\n", true},
+        {"[TraceSet]\nTraceTime=Ms\n", true},
+        {"[TraceSet]\nTraceTime=msec\n", false},
+    };
+    fs::create_directories(LogFolder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runInfo != nullptr ? c.runInfo : "no RunInfo.ini");
+        fs::remove(HostFolder() / "RunInfo.ini");
+        if (c.runInfo != nullptr) WriteHostRunInfo(c.runInfo);
+        const std::string report = ExpectCheck(kWrites, {});
+        EXPECT_TRUE(std::regex_search(report, c.milliseconds ? toTheMillisecond : toTheSecond))
+            << report;
+    }
+}
+
 // The mend of a missing folder is the command that creates the folder the
 // library opens its file in.
 // --set-level writes TraceLevel as the profile functions write a key, adds

@@ -85,6 +85,31 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text)
     return rows;
 }
 
+// A process that writes records to its own trace file, file, about one a
+// millisecond, as the copies of this program that the two-process test starts.
+constexpr int kRecordsPerProcess = 400;
+
+void WriteAboutOneAMillisecond(const char* file, const char* tag)
+{
+    CPreltaTrace* trace = CPreltaTrace::instance("lnav");
+    trace->SetOutFilePath((fs::path(trace->GetOutFilePath()).parent_path() / file).string());
+    for (int i = 0; i < kRecordsPerProcess; ++i) {
+        trace->Traceout(3, tag, "both.cpp", i, "record " + std::to_string(i));
+        std::this_thread::sleep_for(std::chrono::microseconds(700));
+    }
+    CPreltaTrace::destroy();
+}
+
+TEST(LnavProcesses, DISABLED_FirstWrites)
+{
+    WriteAboutOneAMillisecond("trace_1.txt", "FIRST");
+}
+
+TEST(LnavProcesses, DISABLED_SecondWrites)
+{
+    WriteAboutOneAMillisecond("trace_2.txt", "SECOND");
+}
+
 class LnavFormatTest : public TraceTest
 {
 protected:
@@ -258,6 +283,15 @@ TEST_F(LnavFormatTest, ReadmeQueriesCountByLevelAndTag)
         expectedTags);
 }
 
+// The query of docs/collecting.md for records stamped with TraceTime=ms, by
+// the moment they were written in UTC: the stamp's local time less its offset.
+const char* const kUtcOrderQuery =
+    "SELECT strftime('%Y-%m-%d %H:%M:%f', substr(log_raw_text, 2, 23), "
+    "(-(substr(utc_offset, 1, 1) || '1') * (substr(utc_offset, 2, 2) * 60 + "
+    "substr(utc_offset, 5, 2))) || ' minutes') AS utc_time, "
+    "log_path, log_level, tag, source, line, log_body FROM preltatrace_log "
+    "WHERE utc_offset IS NOT NULL ORDER BY utc_time, log_path, log_line";
+
 // The queries of docs/collecting.md.
 const char* const kDocumentedQueries[] = {
     "SELECT log_level, count(*) AS records FROM preltatrace_log "
@@ -266,6 +300,7 @@ const char* const kDocumentedQueries[] = {
     "WHERE log_level IN ('critical', 'error') GROUP BY tag ORDER BY errors DESC, tag",
     "SELECT log_time, log_path, log_level, tag, source, line, log_body FROM preltatrace_log "
     "WHERE line IS NOT NULL ORDER BY log_time, length(log_path), log_path, log_line",
+    kUtcOrderQuery,
 };
 
 std::string WithCrLf(const std::string& text)
@@ -311,6 +346,89 @@ TEST_F(LnavFormatTest, WindowsUtf8FileReadsWithoutCr)
         EXPECT_EQ(rows[i][4], WithCrLf(sample.utf8Text));
         const std::string& hex = rows[i][5];
         EXPECT_NE(hex.substr(hex.size() - 2), "0D") << hex;
+    }
+}
+
+// The stamps to the millisecond of two processes that write at once: lnav's
+// merged view puts every record at its own stamp, to the millisecond, so
+// their records interleave in the order they were written.
+TEST_F(LnavFormatTest, TwoProcessesToTheMillisecondInTheMergedView)
+{
+    WriteRunInfo("[TraceSet]\nTraceTime=ms\n");
+    TestProcess first("LnavProcesses.DISABLED_FirstWrites");
+    TestProcess second("LnavProcesses.DISABLED_SecondWrites");
+    ASSERT_TRUE(first.IsStarted() && second.IsStarted());
+    ASSERT_EQ(first.Wait(120), 0);
+    ASSERT_EQ(second.Wait(120), 0);
+    // Each record's own stamp, local time to the millisecond, by file and line.
+    std::map<std::pair<std::string, int>, std::string> stamps;
+    for (const char* name : {"trace_1.txt", "trace_2.txt"}) {
+        const fs::path file = LogFolder() / name;
+        for (const std::string& line : ReadLines(file)) {
+            ASSERT_GE(line.size(), 31u) << line;
+            ASSERT_EQ(line[20], '.') << line;
+            const std::size_t number = line.find("(line ") + 6;
+            stamps[{file.string(), std::atoi(line.c_str() + number)}] = line.substr(1, 23);
+        }
+    }
+    ASSERT_EQ(stamps.size(), 2u * kRecordsPerProcess);
+
+    const auto view =
+        Query("SELECT log_time, log_path, line, utc_offset FROM preltatrace_log ORDER BY log_line");
+    ASSERT_EQ(view.size(), stamps.size());
+    int changesOfFile = 0;
+    for (std::size_t k = 0; k < view.size(); ++k) {
+        ASSERT_EQ(view[k].size(), 4u);
+        const auto stamp = stamps.find({view[k][1], std::stoi(view[k][2])});
+        ASSERT_NE(stamp, stamps.end()) << view[k][1] << " " << view[k][2];
+        EXPECT_EQ(view[k][0], stamp->second) << "row " << k;
+        EXPECT_EQ(view[k][3].size(), 6u) << "row " << k;
+        if (k == 0) continue;
+        ASSERT_LE(view[k - 1][0], view[k][0]) << "row " << k;
+        if (view[k - 1][1] != view[k][1]) ++changesOfFile;
+    }
+    // Written at once, about one record a millisecond each: the files take
+    // turns all through the view.
+    EXPECT_GT(changesOfFile, kRecordsPerProcess / 4);
+}
+
+// The query of docs/collecting.md that orders records of several zones by
+// the moment they were written, in UTC, from each stamp's own offset: files
+// of three zones, one of them through the hour that the end of summer time
+// repeats, and a file stamped to the second, which has no offset to go by.
+TEST_F(LnavFormatTest, UtcOrderQueryHonoursEachOffset)
+{
+    const struct {
+        const char* file;
+        const char* stamp;
+        int line;  // the place of the record in UTC order
+    } records[] = {
+        {"trace_1.txt", "2026-10-25 02:59:59.900+02:00", 2},
+        {"trace_1.txt", "2026-10-25 02:00:00.100+01:00", 6},
+        {"trace_1.txt", "2026-10-25 02:30:00.000+01:00", 7},
+        {"trace_2.txt", "2026-10-25 06:29:59.950+05:30", 3},
+        {"trace_2.txt", "2026-10-25 07:45:00.000+05:30", 8},
+        {"trace_3.txt", "2026-10-24 22:29:59.000-02:30", 1},
+        {"trace_3.txt", "2026-10-24 22:30:00.050-02:30", 4},
+        {"trace_3.txt", "2026-10-24 22:30:00.060-02:30", 5},
+    };
+    for (const auto& record : records) {
+        std::ofstream(LogFolder() / record.file, std::ios::binary | std::ios::app)
+            << "[" << record.stamp << "] WARN ZONE zone.cpp(line " << record.line << "):  at "
+            << record.stamp << "\n";
+    }
+    std::ofstream(LogFolder() / "trace_4.txt", std::ios::binary)
+        << "[2026-10-25 01:00:00] WARN ZONE zone.cpp(line 99):  to the second\n";
+    const char* const utc[] = {"2026-10-25 00:59:59.000", "2026-10-25 00:59:59.900",
+                               "2026-10-25 00:59:59.950", "2026-10-25 01:00:00.050",
+                               "2026-10-25 01:00:00.060", "2026-10-25 01:00:00.100",
+                               "2026-10-25 01:30:00.000", "2026-10-25 02:15:00.000"};
+    const auto rows = Query(kUtcOrderQuery);
+    ASSERT_EQ(rows.size(), std::size(utc));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        ASSERT_EQ(rows[k].size(), 7u);
+        EXPECT_EQ(rows[k][0], utc[k]) << "row " << k;
+        EXPECT_EQ(rows[k][5], std::to_string(k + 1)) << "row " << k;
     }
 }
 

@@ -85,17 +85,29 @@ TEST_F(PluginLoadTest, PluginsTraceWhileLoadedBesideATracingThread)
 // While a plugin's DllMain keeps the loader lock, another thread's records
 // and its file switch all return: nothing they call under the object's lock
 // waits for the loader lock. The thread's first record is the process's first
-// after start-up, so its time stamp is too.
+// after start-up, so its time stamp is too; stamped to the second, and to the
+// millisecond with the offset (TraceTime=ms), whose clock and local time come
+// from other calls.
 TEST_F(PluginLoadTest, RecordsAndASwitchWhileAPluginHoldsTheLoaderLock)
 {
-    const int exitCode = RunHost("loader_lock_holder.dll", "held", 0);
-    ASSERT_NE(exitCode, kHostHung) << "the host hung";
-    EXPECT_EQ(exitCode, kHostDone) << "a trace call waited for the loader lock";
-    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(),
-              static_cast<std::size_t>(CPreltaTrace::FILE_MAX_RECORD_COUNT));
-    EXPECT_EQ(
-        ReadLines(LogPath("trace_1.txt")).size(),
-        static_cast<std::size_t>(kThreadRecordsPastASwitch - CPreltaTrace::FILE_MAX_RECORD_COUNT));
+    const struct {
+        const char* runInfo;
+        std::size_t stampLength;  // with the space after it
+    } cases[] = {{nullptr, 22}, {"[TraceSet]\nTraceTime=ms\n", 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.runInfo != nullptr ? c.runInfo : "no RunInfo.ini");
+        if (c.runInfo != nullptr) WriteRunInfo(c.runInfo);
+        const int exitCode = RunHost("loader_lock_holder.dll", "held", 0);
+        ASSERT_NE(exitCode, kHostHung) << "the host hung";
+        EXPECT_EQ(exitCode, kHostDone) << "a trace call waited for the loader lock";
+        const std::vector<std::string> first = ReadLines(LogPath("trace_0.txt"));
+        EXPECT_EQ(first.size(), static_cast<std::size_t>(CPreltaTrace::FILE_MAX_RECORD_COUNT));
+        EXPECT_EQ(ReadLines(LogPath("trace_1.txt")).size(),
+                  static_cast<std::size_t>(kThreadRecordsPastASwitch -
+                                           CPreltaTrace::FILE_MAX_RECORD_COUNT));
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first[0].find("] "), c.stampLength - 2) << first[0];
+    }
 }
 
 }  // namespace

@@ -163,15 +163,20 @@ protected:
     }
 };
 
+// Skips the test when the shipper of its parameter, or the central rsyslog,
+// is missing.
+#define SKIP_WITHOUT_SHIPPERS()                                                            \
+  if (IsRsyslog()) {                                                                       \
+    SKIP_WITHOUT_RSYSLOG();                                                                \
+  } else if (!FindSyslogNg()) {                                                            \
+    if (RunningInCi()) FAIL() << "syslog-ng is missing (scripts/deps.sh test unpacks it)"; \
+    GTEST_SKIP() << "syslog-ng is not there (scripts/deps.sh test unpacks it)";            \
+  }                                                                                        \
+  SKIP_WITHOUT_RSYSLOG() /* the central side */
+
 TEST_P(KeptRunsShippingTest, FiveRunsArriveOnceEachInFileOrder)
 {
-    if (IsRsyslog()) {
-        SKIP_WITHOUT_RSYSLOG();
-    } else if (!FindSyslogNg()) {
-        if (RunningInCi()) FAIL() << "syslog-ng is missing (scripts/deps.sh test unpacks it)";
-        GTEST_SKIP() << "syslog-ng is not there (scripts/deps.sh test unpacks it)";
-    }
-    SKIP_WITHOUT_RSYSLOG();  // the central side
+    SKIP_WITHOUT_SHIPPERS();
     WriteRunInfo("[TraceSet]\nTraceKeepRuns=1\n");
     StartCentral();
     StartShipper();
@@ -190,6 +195,28 @@ TEST_P(KeptRunsShippingTest, FiveRunsArriveOnceEachInFileOrder)
     const RecordCounts written = RecordsInLogFolder(LogFolder());
     EXPECT_EQ(CountOf(written), 4 * 4000 + 3500) << "the host did not keep its runs";
     _daemons->AwaitReceived(CountOf(written));
+    _daemons->StopBoth();
+    ExpectSameRecords(_daemons->Received(), written);
+    ExpectFileOrderKept(_daemons->CentralFolder(), LogFolder());
+}
+
+// Records stamped to the millisecond with their offset (TraceTime=ms) start
+// with the pattern the recipes join lines by, as those stamped to the second
+// do: each arrives whole and once, a text of three lines as one record.
+TEST_P(KeptRunsShippingTest, RecordsStampedToTheMillisecondArriveOnceEach)
+{
+    SKIP_WITHOUT_SHIPPERS();
+    WriteRunInfo("[TraceSet]\nTraceKeepRuns=1\nTraceTime=ms\n");
+    StartCentral();
+    StartShipper();
+    HostRun(1, 3500, 1500);
+    const RecordCounts written = RecordsInLogFolder(LogFolder());
+    ASSERT_EQ(CountOf(written), 3500);
+    const std::vector<std::string> lines = ReadLines(LogFolder() / "trace_0.txt");
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines[0].find('.'), 20u) << lines[0];
+
+    _daemons->AwaitReceived(3500);
     _daemons->StopBoth();
     ExpectSameRecords(_daemons->Received(), written);
     ExpectFileOrderKept(_daemons->CentralFolder(), LogFolder());

@@ -12,18 +12,6 @@ constexpr int kMax = CPreltaTrace::FILE_MAX_RECORD_COUNT;
 class TraceMaxFilesTest : public TraceTest
 {
 protected:
-    // trace_<number in hexadecimal>.txt
-    static std::string TraceName(int number)
-    {
-        static const char kDigits[] = "0123456789ABCDEF";
-        std::string digits;
-        do {
-            digits.insert(digits.begin(), kDigits[number % 16]);
-            number /= 16;
-        } while (number > 0);
-        return "trace_" + digits + ".txt";
-    }
-
     std::set<std::string> FilesInLog() const
     {
         std::set<std::string> names;

@@ -44,6 +44,28 @@ TEST(TraceMutex, OwnerLocksAgainAndMustUnlockAsOften)
     EXPECT_TRUE(CTraceMutexTestAccess::OtherThreadCanTake(mutex));
 }
 
+// TryLock takes a free lock and the owner's own again, and returns at once
+// when another thread holds it, leaving it to that thread.
+TEST(TraceMutex, TryLockTakesOnlyAFreeOrOwnLock)
+{
+    CTraceMutex never;
+    EXPECT_EQ(never.TryLock(), -2);
+
+    CTraceMutex mutex;
+    ASSERT_EQ(mutex.Create(), 0);
+    ASSERT_EQ(mutex.TryLock(), 0);
+    EXPECT_EQ(mutex.TryLock(), 0) << "the owner's own lock";
+    int byStranger = 1;
+    std::thread([&] { byStranger = mutex.TryLock(); }).join();
+    EXPECT_EQ(byStranger, -4);
+    ASSERT_EQ(mutex.Unlock(), 0);
+    EXPECT_FALSE(CTraceMutexTestAccess::OtherThreadCanTake(mutex)) << "taken twice, released once";
+    ASSERT_EQ(mutex.Unlock(), 0);
+    EXPECT_TRUE(CTraceMutexTestAccess::OtherThreadCanTake(mutex));
+    std::thread([&] { byStranger = mutex.TryLock() == 0 ? mutex.Unlock() : -9; }).join();
+    EXPECT_EQ(byStranger, 0) << "free again";
+}
+
 // An Unlock from a thread that does not hold the lock neither releases it nor
 // spoils the owner's count.
 TEST(TraceMutex, UnlockByAnotherThreadChangesNothing)

@@ -139,6 +139,17 @@ std::string WithoutTimestamp(const std::string& line)
     return line.size() > kTimestampLength + 1 ? line.substr(kTimestampLength + 1) : line;
 }
 
+std::string TraceName(unsigned number)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), kDigits[number % 16]);
+        number /= 16;
+    } while (number > 0);
+    return "trace_" + digits + ".txt";
+}
+
 std::string LevelName(int level)
 {
     static const char* const kNames[] = {"CRIT", "ERRO", "WARN", "INFO"};

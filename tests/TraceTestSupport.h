@@ -82,6 +82,9 @@ std::string WithoutTimestamp(const std::string& line);
 // The level field the library writes: CRIT, ERRO, WARN, INFO for 1 to 4, the
 // number for any other level.
 std::string LevelName(int level);
+
+// The default trace file name of that number: trace_<number in hexadecimal>.txt.
+std::string TraceName(unsigned number);
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const fs::path& file);
 

@@ -148,6 +148,12 @@ void PrintEncodingTable(const Results& results)
         table.push_back({label, Format(host), Format(utf8), Format(Ratio(utf8, host), true)});
     }
     PrintTable(table);
+    std::cout << "\n";
+    const std::optional<double> seconds = MedianOf(results, "written_1t/PreltaTrace");
+    const std::optional<double> milliseconds = MedianOf(results, "written_1t/PreltaTrace ms");
+    PrintTable({{"TraceTime=ms, written, 1 thread (ns/record)", "to the second", "ms", "ms/second"},
+                {"sample record", Format(seconds), Format(milliseconds),
+                 Format(Ratio(milliseconds, seconds), true)}});
 }
 
 void PrintReloadTable(const Results& results)

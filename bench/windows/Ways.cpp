@@ -532,6 +532,9 @@ std::vector<Way> RecordWays(const Subject& subject)
     // needs nothing done, and a text in code page 1252, converted to UTF-8.
     ways.push_back(
         TraceWay("written_1t/PreltaTrace UTF-8", 1, subject, kWrittenLevel, bench::kUtf8Settings));
+    // TraceTime=ms against the stamp to the second.
+    ways.push_back(TraceWay("written_1t/PreltaTrace ms", 1, subject, kWrittenLevel,
+                            bench::kMillisecondSettings));
     ways.push_back(TraceWay("written_1t_cp1252/PreltaTrace", 1, subject, kWrittenLevel,
                             bench::kHostBytesSettings, bench::kCp1252Text));
     ways.push_back(TraceWay("written_1t_cp1252/PreltaTrace UTF-8", 1, subject, kWrittenLevel,

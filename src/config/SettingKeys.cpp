@@ -96,7 +96,9 @@ const SettingKey kSettingKeys[] = {
          settings.keepRuns = IsSwitchOn(value);
      },
      IsEmptyOrSwitch},
-    {"TraceCrash", "", "off", "`1` writes one last record when the host crashes, saying why.",
+    {"TraceCrash", "", "off",
+     "`1` writes one last record when the host crashes, saying why; see "
+     "[Crash records](#crash-records-tracecrash).",
      [](const std::string& value, StartupSettings& settings) {
          settings.crashRecord = IsSwitchOn(value);
      },
@@ -110,7 +112,8 @@ const SettingKey kSettingKeys[] = {
      },
      IsEmptyOrSwitch},
     {"TraceTime", "", "to the second",
-     "`ms` writes time stamps with milliseconds and the offset from UTC.",
+     "`ms`, in any case, writes time stamps with milliseconds and the offset from UTC; see "
+     "[Time stamps to the millisecond](#time-stamps-to-the-millisecond-tracetime).",
      [](const std::string& value, StartupSettings& settings) {
          settings.timeWithMilliseconds = IsMilliseconds(value);
      },

@@ -168,6 +168,7 @@ void CPreltaTrace::init(prelta::StartupSettings* found)
         if (found->traceEncoding == prelta::StartupSettings::Encoding::kUtf8) {
             _recordLine->UseUtf8();
         }
+        if (found->timeWithMilliseconds) _recordLine->UseMilliseconds();
         if (!found->pathIsKnown) Silence();
         OpenFileAndTrunc();
         if (found->reload && found->pathIsKnown) StartFollowingRunInfo(*found);

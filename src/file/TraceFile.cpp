@@ -55,9 +55,12 @@ void CTraceFile::Recover()
 void CTraceFile::Become(State next, platform::OutputFile file)
 {
     if (_state == State::kSilent) return;
+    _openHandle.store(-1, std::memory_order_release);
     if (_state == State::kOpen && !platform::CloseFile(_file)) next = State::kSilent;
     _file = next == State::kOpen ? file : platform::OutputFile();
     _state = next;
+    _openAppendLock.store(_file.appendLock, std::memory_order_relaxed);
+    _openHandle.store(_file.handle, std::memory_order_release);
 }
 
 }  // namespace prelta

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/Platform.h"
@@ -50,12 +52,27 @@ public:
     bool IsOpen() const { return _state == State::kOpen; }
     bool IsSilent() const { return _state == State::kSilent; }
 
+    // The file while it is open, for a crash handler, which reads it without
+    // the lock that guards the state: closed once the file leaves the open
+    // state, before its handle is closed.
+    platform::OutputFile OpenFileForCrash() const
+    {
+        platform::OutputFile file;
+        file.handle = _openHandle.load(std::memory_order_acquire);
+        if (file.handle != platform::OutputFile::kClosed) {
+            file.appendLock = _openAppendLock.load(std::memory_order_relaxed);
+        }
+        return file;
+    }
+
 private:
     void Open(const std::string& path, platform::FileMode mode);
     void Become(State next, platform::OutputFile file);
 
     State _state = State::kClosed;
-    platform::OutputFile _file;  // open only in the open state
+    platform::OutputFile _file;                     // open only in the open state
+    std::atomic<std::intptr_t> _openHandle{-1};     // _file's handle while open, else -1
+    std::atomic<std::intptr_t> _openAppendLock{0};  // _file's append lock while open
 };
 
 }  // namespace prelta

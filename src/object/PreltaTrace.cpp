@@ -8,6 +8,7 @@
 
 #include "config/LevelReload.h"
 #include "config/StartupConfig.h"
+#include "crash/CrashRecord.h"
 #include "file/TraceFile.h"
 #include "file/TraceFileBound.h"
 #include "file/TraceFileSequence.h"
@@ -73,6 +74,7 @@ CPreltaTrace* CPreltaTrace::instance(const std::string& name)
         CTraceLock lock(created->_fileLock);
         created->init(found ? &settings : nullptr);
     }
+    if (found) prelta::CCrashRecord::Arm(settings);
     // Published only once started: no thread ever sees the constructor's
     // level or an unopened file. A thread that comes meanwhile waits on the
     // creation lock above.
@@ -84,6 +86,7 @@ void CPreltaTrace::destroy()
 {
     const CCreating creating;
     CPreltaTrace* existing = _instance.exchange(nullptr, std::memory_order_acq_rel);
+    prelta::CCrashRecord::Disarm();
     if (existing != nullptr) existing->~CPreltaTrace();
 }
 

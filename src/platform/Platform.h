@@ -154,7 +154,8 @@ struct RecursiveMutex;
 // A new mutex, or null when none can be created.
 RecursiveMutex* CreateRecursiveMutex();
 void LockMutex(RecursiveMutex& mutex);
-// Locks the mutex unless another thread holds it; false then, at once.
+// Locks the mutex unless another thread holds it; false then, at once. Safe
+// in a signal handler that interrupted any of the mutex's operations.
 bool TryLockMutex(RecursiveMutex& mutex);
 void UnlockMutex(RecursiveMutex& mutex);
 void DestroyMutex(RecursiveMutex* mutex);
@@ -182,13 +183,37 @@ std::uint64_t CoarseMonotonicSeconds();
 // The current calendar time, in whole seconds.
 std::time_t CurrentTime();
 
+// A reading of the system clock: the calendar time in whole seconds and the
+// milliseconds into that second, 0 to 999.
+struct ClockTime {
+    std::time_t seconds;
+    int milliseconds;
+};
+
+// The current calendar time to the millisecond, seconds and milliseconds from
+// one reading, so that they never disagree at the turn of a second.
+ClockTime CurrentClockTime();
+
 // Local broken-down time of a calendar time.
 std::tm LocalTime(std::time_t time);
 
-// Makes the process's first local-time conversion, if it is still to come:
-// on Windows the C runtime's first one waits for the loader lock, later ones
-// do not. Start-up calls it before it takes any lock, so that no record made
-// under the object's lock is the first.
+// Local broken-down time of a calendar time and the offset from UTC that the
+// system's time zone has at that moment, in seconds east of UTC (Berlin in
+// summer +7200, St. John's in winter -12600). On Windows both come from the
+// system's time-zone information, as GetTimeZoneInformation gives it, not
+// from the C runtime, which takes a TZ variable of the environment for a
+// zone of its own.
+struct ZonedTime {
+    std::tm local;
+    int offsetSeconds;
+};
+ZonedTime LocalTimeWithOffset(std::time_t time);
+
+// Makes the process's first local-time conversions, if they are still to
+// come: on Windows the C runtime's first one waits for the loader lock, later
+// ones do not; and chooses the finest clock the system has for
+// CurrentClockTime. Start-up calls it before it takes any lock, so that no
+// record made under the object's lock is the first.
 void PrepareLocalTime();
 
 }  // namespace prelta::platform

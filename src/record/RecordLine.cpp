@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "crash/UtcOffset.h"
 #include "file/TraceFileName.h"
 #include "platform/Platform.h"
 #include "text/Utf8Text.h"
@@ -247,22 +248,20 @@ CRecordDraft::CRecordDraft(const RecordFields& fields, std::string_view lineEnd,
     }
 }
 
-std::size_t FormatTimestamp(const std::tm& time, char* out, std::size_t size)
-{
-    const int year = time.tm_year <= 1900 ? time.tm_year + 1900 : time.tm_year;
-    const int written =
-        std::snprintf(out, size, "[%4d-%02d-%02d %02d:%02d:%02d]", year, time.tm_mon + 1,
-                      time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec);
-    if (written < 0) return 0;
-    return std::min(static_cast<std::size_t>(written), size - 1);  // what snprintf kept
-}
-
+// The C runtime converts to local time once per second. In the form to the
+// millisecond a new second also takes the offset anew, so a stamp after a
+// change of the offset has the new one; within a second only the
+// milliseconds change.
 std::string_view CRecordLine::Stamp(CRecordDraft& draft, std::time_t now)
 {
-    static_assert(kLongestStamp <= kStampRoom, "the room in front of a body holds any stamp");
-    if (now != _stampSecond) {
-        _stampLength = FormatTimestamp(platform::LocalTime(now), _stamp, sizeof _stamp);
-        _stampSecond = now;
+    static_assert(kLongestTimestamp <= kStampRoom, "the room in front of a body holds any stamp");
+    const Clock millisecondClock = _millisecondClock.load(std::memory_order_relaxed);
+    if (millisecondClock == nullptr) {
+        if (now != _stampSecond) MakeSecondStamp(now);
+    } else {
+        const platform::ClockTime clock = millisecondClock();
+        if (clock.seconds != _stampSecond) MakeMillisecondStamp(clock.seconds);
+        PutMilliseconds(_stamp + _millisecondsAt, clock.milliseconds);
     }
     char* start = draft._buffer + kStampRoom;
     char* end = draft._bodyEnd;
@@ -283,6 +282,23 @@ std::string_view CRecordLine::Stamp(CRecordDraft& draft, std::time_t now)
     char* const line = start - _stampLength;
     PutPiece(line, std::string_view(_stamp, _stampLength));
     return std::string_view(line, static_cast<std::size_t>(end - line));
+}
+
+void CRecordLine::MakeSecondStamp(std::time_t second)
+{
+    const std::tm local = platform::LocalTime(second);
+    _stampLength = FormatTimestamp(local, _stamp, sizeof _stamp);
+    crash::KeepUtcOffset(OffsetOfLocalTime(local, second));
+    _stampSecond = second;
+}
+
+void CRecordLine::MakeMillisecondStamp(std::time_t second)
+{
+    const platform::ZonedTime zoned = platform::LocalTimeWithOffset(second);
+    _stampLength =
+        FormatTimestampWithOffset(zoned.local, zoned.offsetSeconds, _stamp, _millisecondsAt);
+    crash::KeepUtcOffset(zoned.offsetSeconds);
+    _stampSecond = second;
 }
 
 void CRecordLine::TrimBuffers()

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/Platform.h"
+#include "record/TimeStamp.h"
+#include "crash/UtcOffset.h"
 #include "record/Utf8Encoder.h"
 
 // A record's line,
@@ -13,7 +17,9 @@
 // is built in two steps, so that the trace object's lock is held only for the
 // second: a draft of everything after the time stamp, made before the record
 // takes the lock, and then, under the lock, the stamp of the current second
-// put in front of it.
+// put in front of it. With TraceTime=ms the stamp has the milliseconds and
+// the offset from UTC (TimeStamp.h), and the rest of its text is still made
+// once per second.
 //
 // Every "\n" of the line, its end and any inside the tag, file name or text,
 // is written as the line end: "\r\n" gives the bytes a text-mode stream writes
@@ -67,13 +73,32 @@ private:
 class CRecordLine
 {
 public:
+    using Clock = platform::ClockTime (*)();
+
     // Before the first record: the pieces from the host are written as UTF-8.
     void UseUtf8() { _utf8.emplace(); }
     bool UsesUtf8() const { return _utf8.has_value(); }
 
-    // The whole line of draft's record, stamped with the calendar time now;
-    // valid while draft lives and until the next call. Throws std::bad_alloc
-    // when a buffer cannot grow.
+    // Before the first record: time stamps to the millisecond with the offset
+    // from UTC, each record reading clock (a test gives a clock of its own).
+    void UseMilliseconds(Clock clock = platform::CurrentClockTime)
+    {
+        _millisecondClock.store(clock, std::memory_order_relaxed);
+    }
+
+    // Whether the stamps have the milliseconds and the offset, and the offset
+    // from UTC, in seconds east of it, of the second last stamped. The offset
+    // is kept where a crash handler reads it without a lock (crash/UtcOffset.h).
+    bool StampsMilliseconds() const
+    {
+        return _millisecondClock.load(std::memory_order_relaxed) != nullptr;
+    }
+    static int StampOffsetSeconds() { return static_cast<int>(crash::KeptUtcOffset()); }
+
+    // The whole line of draft's record, stamped with the calendar time now,
+    // or with milliseconds from a reading of the clock made here; valid while
+    // draft lives and until the next call. Throws std::bad_alloc when a
+    // buffer cannot grow.
     std::string_view Stamp(CRecordDraft& draft, std::time_t now);
 
     // Drops an oversized buffer once its record is written, so that one huge
@@ -86,21 +111,22 @@ public:
 
 private:
     static constexpr std::size_t kKeptBufferCapacity = 64 * 1024;
-    static constexpr std::size_t kLongestStamp = 47;
 
     // Out of line, so that Trim, which every record calls, needs no frame.
     [[gnu::noinline]] void TrimBuffers();
+    // The stamp's text of a new second, in either form.
+    [[gnu::noinline]] void MakeSecondStamp(std::time_t second);
+    [[gnu::noinline]] void MakeMillisecondStamp(std::time_t second);
 
     std::string _buffer;
     bool _trimDue = false;  // a record was built in the buffers since the last trim
     std::time_t _stampSecond = -1;
-    char _stamp[kLongestStamp + 1] = {};
+    char _stamp[kLongestTimestamp + 1] = {};
     std::size_t _stampLength = 0;
+    // Where the milliseconds go in _stamp, in the form that has them.
+    std::size_t _millisecondsAt = 0;
+    std::atomic<Clock> _millisecondClock{nullptr};
     std::optional<CUtf8Encoder> _utf8;
 };
-
-// "[%4d-%02d-%02d %02d:%02d:%02d]" of a broken-down time into out, whose
-// length is returned. A year field not above 1900 counts from 1900.
-std::size_t FormatTimestamp(const std::tm& time, char* out, std::size_t size);
 
 }  // namespace prelta

@@ -1,6 +1,7 @@
 // CPreltaTrace's record path: every Traceout call, and the file switch it makes.
 #include "PreltaTrace.h"
 #include "config/LevelReload.h"
+#include "crash/CrashRecord.h"
 #include "file/TraceFile.h"
 #include "file/TraceFileName.h"
 #include "object/NoThrow.h"
@@ -76,6 +77,9 @@ bool CPreltaTrace::DropsUnlocked(int level)
 //     than before;
 //   - at a switch, CloseHandle, MultiByteToWideChar, GetFullPathNameW and
 //     CreateFileW, or close(2) and open(2);
+//   - with TraceTime=ms, the clock (GetSystemTimePreciseAsFileTime, looked
+//     up by start-up, or clock_gettime) and, once a second,
+//     SystemTimeToTzSpecificLocalTime;
 //   - with TraceEncoding=UTF-8, for a record beyond ASCII,
 //     MultiByteToWideChar and WideCharToMultiByte on Windows;
 //   - with TraceMaxFiles, as a file opens, DeleteFileA (DeleteFileW for a
@@ -102,6 +106,7 @@ void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
         if (FollowsRunInfo(_reload)) CountDropWhileSilent(record.level, now);
         return;
     }
+    if (prelta::CCrashRecord::HasEnded()) return;  // the crash line stays last
     prelta::RunsWithoutThrowing([&] {
         const std::string_view line = _recordLine->Stamp(draft, now);
         _outFile->Write(line.data(), line.size());

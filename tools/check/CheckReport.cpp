@@ -5,6 +5,7 @@
 #include "LevelsWritten.h"
 #include "RunInfoScan.h"
 #include "RunInfoWarnings.h"
+#include "SampleLine.h"
 #include "config/IniText.h"
 #include "config/SettingKeys.h"
 #include "file/TraceFileName.h"
@@ -256,6 +257,7 @@ CheckReport CheckStartup(const StartupSettings& settings, const LoadProblem& loa
     report.text += TraceFileText(settings);
     report.text += TraceFilesText(settings);
     report.text += EncodingText(settings);
+    report.text += TimeStampText(settings);
     if (report.writes) {
         report.text += "result: the host writes " + LevelsWritten(settings.traceLevel) + "\n";
         return report;

@@ -168,6 +168,8 @@ void LockMutex(RecursiveMutex& lock)
     lock.depth = 1;
 }
 
+// A signal that interrupted this thread's own LockMutex or UnlockMutex finds
+// the word and the owner out of step, and takes nothing.
 bool TryLockMutex(RecursiveMutex& lock)
 {
     const std::uintptr_t self = ThisThread();

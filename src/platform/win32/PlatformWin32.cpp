@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "config/IniText.h"
+#include "platform/win32/ClockWin32.h"
 #include "platform/win32/NarrowFolderWin32.h"
 #include "platform/win32/RecursiveMutexWin32.h"
 
@@ -268,6 +269,7 @@ std::tm LocalTime(std::time_t time)
 void PrepareLocalTime()
 {
     LocalTime(CurrentTime());
+    PrepareClockTime();
 }
 
 }  // namespace prelta::platform
