@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -223,6 +224,54 @@ TEST_F(TraceReloadTest, LogFolderCreatedLaterStaysUnwrittenWithoutTheKey)
     CPreltaTrace* trace = Start();
     fs::create_directories(LogFolder());
     EXPECT_FALSE(TracesUntilWritten(trace, 2, kFollowLimit + kQuietWatch));
+}
+
+// TraceTime keeps its start-up form while the level follows the file: the
+// record that counts the dropped ones and the records that the raised level
+// lets through are stamped as start-up chose, also when the rewritten file
+// says otherwise.
+TEST_F(TraceReloadTest, StampsKeepTheStartUpFormAcrossReloadAndReopening)
+{
+    const std::regex millisecondStamp(
+        R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d\] )");
+    const struct {
+        const char* name;
+        const char* atStart;
+        const char* rewritten;
+        bool milliseconds;
+    } kCases[] = {
+        {"to the millisecond", "TraceTime=ms\n", "", true},
+        {"to the second", "", "TraceTime=ms\n", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RemoveLogFolder();
+        WriteRunInfo(std::string("[TraceSet]\nTraceReload=1\nTraceLevel=1\n") + c.atStart);
+        CPreltaTrace* trace = Start();
+        for (int i = 0; i < 3; ++i) TraceNext(trace, 1);  // dropped: the file is silent
+        fs::create_directories(LogFolder());
+        WriteRunInfo(std::string("[TraceSet]\nTraceReload=1\nTraceLevel=4\n") + c.rewritten);
+        // The look is made by a dropped record, which writes only the count.
+        ASSERT_TRUE(TracesUntilWritten(trace, 4, kFollowLimit)) << "neither reopened nor followed";
+        TraceNext(trace, 4);
+        TraceNext(trace, 4);
+        CPreltaTrace::destroy();
+
+        const std::vector<std::string> lines = ReadLines(LogPath("trace_0.txt"));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_NE(
+            lines[0].find(" CRIT TRACE PreltaTrace(line 0):  the trace file is written again"),
+            std::string::npos)
+            << lines[0];
+        for (const std::string& line : lines) {
+            EXPECT_EQ(std::regex_search(line, millisecondStamp), c.milliseconds) << line;
+            if (!c.milliseconds) {
+                EXPECT_TRUE(StartsWithTimestamp(line)) << line;
+            }
+        }
+        EXPECT_NE(lines[1].find(" INFO HOST host.cpp(line "), std::string::npos) << lines[1];
+        EXPECT_NE(lines[2].find(" INFO HOST host.cpp(line "), std::string::npos) << lines[2];
+    }
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 #include "CrashHost.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -100,14 +103,45 @@ void Crash(const std::string& how, CPreltaTrace* trace)
     }
 }
 
+// The host's own RunInfo.ini, beside it, rewritten to another level while
+// it runs with TraceReload=1; then it traces until it follows, for at most
+// ten seconds (false when it never does).
+bool FollowsRewrittenLevel(CPreltaTrace* trace, const char* program, int level)
+{
+    trace->Traceout(1, "WAIT", __FILE__, __LINE__, "before the rewrite");
+    const std::filesystem::path runInfo =
+        std::filesystem::path(program).parent_path() / "RunInfo.ini";
+    std::ofstream(runInfo, std::ios::binary | std::ios::trunc)
+        << "[TraceSet]\nTraceCrash=1\nTraceReload=1\nTraceLevel=" << level << "\n";
+    for (int wait = 0; wait < 1000; ++wait) {
+        if (trace->GetTraceLevel() == level) return true;
+        trace->Traceout(1, "WAIT", __FILE__, __LINE__, "waiting for the level");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The level a case of the form "null-write-at-level-N" has RunInfo.ini set
+// before it crashes; -1 for the other cases.
+int LevelBeforeCrash(const std::string& how)
+{
+    const std::string prefix = "null-write-at-level-";
+    return how.rfind(prefix, 0) == 0 ? std::atoi(how.c_str() + prefix.size()) : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2) return 2;
-    const std::string how = argv[1];
+    std::string how = argv[1];
     if (how == "own-handler") InstallOwnFaultHandler();
     CPreltaTrace* const trace = CPreltaTrace::instance("crash_host");
+    const int levelBeforeCrash = LevelBeforeCrash(how);
+    if (levelBeforeCrash >= 0) {
+        if (!FollowsRewrittenLevel(trace, argv[0], levelBeforeCrash)) return 3;
+        how = "null-write";
+    }
     for (int number = 1; number <= kRecords; ++number)
         Trace(trace, "record " + std::to_string(number));
     Trace(trace, "crashing");

@@ -220,4 +220,42 @@ TEST_F(CrashTest, HandlersAreTheLibrarysOnlyWithTheKeyAndUntilDestroy)
     EXPECT_EQ(CurrentCrashHandlers(), before);
 }
 
+// With TraceReload the crash line follows the level the host read last, as
+// any record does: a crash after the level was raised from 0 is recorded, one
+// after it was lowered to 0 is not, as the crash line is a CRIT record.
+TEST_F(CrashTest, CrashLineFollowsTheLevelReadWhileTheHostRuns)
+{
+    const HostEnd without = Run("null-write", false);
+    ASSERT_TRUE(without.ended) << "without the key";
+    const char* const name = CrashesAreExceptions() ? kAccessViolation : "SIGSEGV (11)";
+    const struct {
+        const char* crashCase;  // the host rewrites RunInfo.ini to the case's level
+        const char* levelAtStart;
+        bool recorded;
+    } kCases[] = {
+        {"null-write-at-level-1", "0", true},
+        {"null-write-at-level-0", "3", false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.crashCase);
+        WriteRunInfo(std::string("[TraceSet]\nTraceCrash=1\nTraceReload=1\nTraceLevel=") +
+                     c.levelAtStart + "\n");
+        for (const fs::path& file : TraceFiles()) fs::remove(file);
+        const HostEnd end = RunCrashHost(c.crashCase, TraceFile(), kMarker, kHangLimitSeconds);
+        ASSERT_TRUE(end.ended) << "it hung";
+        EXPECT_EQ(Describe(end), Describe(without)) << "(exit code 3: the level was not followed)";
+        const std::vector<std::string> lines = AllLines();
+        if (c.recorded) {
+            EXPECT_EQ(FaultsOf(lines, name), "") << LineList(lines);
+            continue;
+        }
+        EXPECT_FALSE(lines.empty()) << "the records before the level was lowered";
+        for (const std::string& line : lines) {
+            EXPECT_TRUE(StartsWithTimestamp(line)) << line;
+            EXPECT_EQ(line.find(kCrashRecord), std::string::npos) << line;
+            EXPECT_EQ(line.find(" HOST "), std::string::npos) << "written at level 0: " << line;
+        }
+    }
+}
+
 }  // namespace
