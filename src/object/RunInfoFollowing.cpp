@@ -27,10 +27,19 @@ std::string LocalTimeText(std::time_t time)
     return text;
 }
 
+// The decimal text of a count, without std::to_string, whose digit table a
+// sanitizer build would export from the library.
+std::string CountText(unsigned long long count)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%llu", count);
+    return text;
+}
+
 // The text of the first record written to a file that was silent.
 std::string ReopenedText(const prelta::CLevelReload::SilentDrops& drops)
 {
-    return "the trace file is written again: " + std::to_string(drops.count) +
+    return "the trace file is written again: " + CountText(drops.count) +
            (drops.count == 1 ? " record" : " records") + " dropped since " +
            LocalTimeText(drops.since) + ", when it could not be written";
 }
