@@ -436,6 +436,26 @@ TEST_F(AllocationTest, SwitchWithoutMemoryIsTriedAgainByTheNextRecord)
     EXPECT_EQ(WithoutTimestamp(next[0]), "CRIT T f(line 2):  after the memory came back");
 }
 
+// A record too large for its draft whose line cannot be built for want of
+// memory is dropped, and counts as a written one does: the file still
+// switches after FILE_MAX_RECORD_COUNT records.
+TEST_F(AllocationTest, RecordWhoseLineCannotBeBuiltCounts)
+{
+    constexpr int kMax = CPreltaTrace::FILE_MAX_RECORD_COUNT;
+    CPreltaTrace* trace = Start();
+    TraceNumbered(trace, 0, kMax - 1);
+    const std::string oversized(1u << 20, 'x');
+    allocationsLeft = 0;
+    EXPECT_NO_THROW(trace->Traceout(1, "T", "f", 1, oversized));
+    allocationsLeft = -1;
+    EXPECT_EQ(CPreltaTraceTestAccess::RecordCount(*trace), kMax);
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), static_cast<std::size_t>(kMax - 1));
+
+    trace->Traceout(1, "T", "f", 2, "the next file's first");
+    EXPECT_EQ(trace->GetOutFilePath(), LogPath("trace_1.txt"));
+    EXPECT_EQ(ReadLines(LogPath("trace_1.txt")).size(), 1u);
+}
+
 // With TraceKeepRuns and TraceMaxFiles, each allocation of a switch fails
 // once in turn (the next name, the folder's listing, the new name, the
 // removals): the record call never throws, the full file before it is never

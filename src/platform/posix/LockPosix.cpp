@@ -67,9 +67,13 @@ __attribute__((noinline)) void TakeContended(std::atomic<int>& state)
     }
 }
 
-// Every live lock. Before a fork() the forking thread takes them all, so that
-// the child, whose only thread it is, gets each lock free and each trace
-// object between two records, not in the middle of another thread's.
+pthread_mutex_t creationLock = PTHREAD_MUTEX_INITIALIZER;
+
+// Every live lock, in a list that only grows at its head. Before a fork() the
+// forking thread takes the creation lock and then every live lock, so that
+// the child, whose only thread it is, finds each of them free, no trace
+// object half made or half removed, and each object between two records, not
+// in the middle of another thread's.
 struct LiveLocks {
     pthread_mutex_t guard = PTHREAD_MUTEX_INITIALIZER;
     RecursiveMutex* first = nullptr;
@@ -79,6 +83,7 @@ LiveLocks liveLocks;
 
 void TakeAllBeforeFork()
 {
+    pthread_mutex_lock(&creationLock);
     pthread_mutex_lock(&liveLocks.guard);
     for (RecursiveMutex* lock = liveLocks.first; lock != nullptr; lock = lock->next) {
         LockMutex(*lock);
@@ -92,6 +97,7 @@ void ReleaseAllAfterFork()
         UnlockMutex(*lock);
     }
     pthread_mutex_unlock(&liveLocks.guard);
+    pthread_mutex_unlock(&creationLock);
 }
 
 // Registered once, when the first lock is made, and not under the guard: a
@@ -110,7 +116,6 @@ bool AddLiveLock(RecursiveMutex* lock)
     if (!ForkHandlersRegistered()) return false;
     pthread_mutex_lock(&liveLocks.guard);
     lock->next = liveLocks.first;
-    if (lock->next != nullptr) lock->next->previous = lock;
     liveLocks.first = lock;
     pthread_mutex_unlock(&liveLocks.guard);
     return true;
@@ -119,20 +124,11 @@ bool AddLiveLock(RecursiveMutex* lock)
 void RemoveLiveLock(RecursiveMutex* lock)
 {
     pthread_mutex_lock(&liveLocks.guard);
-    if (lock->previous != nullptr) {
-        lock->previous->next = lock->next;
-    } else {
-        liveLocks.first = lock->next;
-    }
-    if (lock->next != nullptr) lock->next->previous = lock->previous;
+    RecursiveMutex** link = &liveLocks.first;
+    while (*link != nullptr && *link != lock) link = &(*link)->next;
+    if (*link != nullptr) *link = lock->next;
     pthread_mutex_unlock(&liveLocks.guard);
 }
-
-}  // namespace
-
-namespace {
-
-pthread_mutex_t creationLock = PTHREAD_MUTEX_INITIALIZER;
 
 }  // namespace
 

@@ -20,8 +20,7 @@ struct RecursiveMutex {
     std::atomic<int> state{kMutexFree};
     std::atomic<std::uintptr_t> owner{0};  // read by others only to see it is not theirs
     unsigned depth = 0;                    // the owner's alone
-    RecursiveMutex* previous = nullptr;    // in the list of live locks
-    RecursiveMutex* next = nullptr;
+    RecursiveMutex* next = nullptr;        // in the list of live locks
 };
 
 }  // namespace prelta::platform
