@@ -62,6 +62,17 @@ struct ScratchOwner {
 
 }  // namespace
 
+std::basic_string<prelta_char16> Utf16Of(const std::string& text)
+{
+    std::basic_string<prelta_char16> utf16;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const unsigned unit = byte < 0x80 ? byte : ((byte & 0x1F) << 6) | (text[++i] & 0x3F);
+        utf16 += static_cast<prelta_char16>(unit);
+    }
+    return utf16;
+}
+
 const fs::path& ScratchFolder()
 {
     static const ScratchOwner owner;

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "PreltaTraceC.h"
 #include "SampleRecord.h"
 
 class CPreltaTrace;
@@ -22,6 +23,10 @@ std::string SampleLine();
 
 // The record's source file name without its folders.
 std::string SampleFileName();
+
+// The text in UTF-16, as a C# host passes it. The samples hold ASCII and
+// two-byte UTF-8 only.
+std::basic_string<prelta_char16> Utf16Of(const std::string& text);
 
 // A fresh folder under the system's temporary folder, made on first use.
 const std::filesystem::path& ScratchFolder();

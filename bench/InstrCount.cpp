@@ -50,25 +50,13 @@ void Trace(long count, int level, const char* settings = bench::kHostBytesSettin
     }
 }
 
-// The samples hold ASCII and two-byte UTF-8 only.
-std::basic_string<prelta_char16> Utf16Of(const std::string& text)
-{
-    std::basic_string<prelta_char16> utf16;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const unsigned unit = byte < 0x80 ? byte : ((byte & 0x1F) << 6) | (text[++i] & 0x3F);
-        utf16 += static_cast<prelta_char16>(unit);
-    }
-    return utf16;
-}
-
 void TraceUtf16(long count, const char* settings, const char* text = nullptr)
 {
     bench::TraceObjectWith(settings);
     const bench::Record& record = bench::SampleRecord();
-    const auto tag = Utf16Of(record.tag);
-    const auto sourceFile = Utf16Of(record.sourceFile);
-    const auto utf16Text = Utf16Of(text != nullptr ? text : record.text);
+    const auto tag = bench::Utf16Of(record.tag);
+    const auto sourceFile = bench::Utf16Of(record.sourceFile);
+    const auto utf16Text = bench::Utf16Of(text != nullptr ? text : record.text);
     for (long i = 0; i < count; ++i) {
         prelta_traceout_utf16_n(bench::kWrittenLevel, tag.data(), tag.size(), sourceFile.data(),
                                 sourceFile.size(), record.line, utf16Text.data(), utf16Text.size());

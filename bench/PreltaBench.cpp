@@ -88,25 +88,13 @@ void PreltaWrittenText(benchmark::State& state, const char* text)
 
 // The sample record, or it with another text, in UTF-16 through the C
 // function a C# host calls, and as declared UTF-8 through the class.
-std::basic_string<prelta_char16> Utf16Of(const std::string& text)
-{
-    std::basic_string<prelta_char16> utf16;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        // The samples hold ASCII and two-byte UTF-8 only.
-        const unsigned unit = byte < 0x80 ? byte : ((byte & 0x1F) << 6) | (text[++i] & 0x3F);
-        utf16 += static_cast<prelta_char16>(unit);
-    }
-    return utf16;
-}
-
 void PreltaWrittenUtf16(benchmark::State& state, const char* text)
 {
     bench::TraceObject();
     const bench::Record& record = bench::SampleRecord();
-    const auto tag = Utf16Of(record.tag);
-    const auto sourceFile = Utf16Of(record.sourceFile);
-    const auto utf16Text = Utf16Of(text != nullptr ? text : record.text);
+    const auto tag = bench::Utf16Of(record.tag);
+    const auto sourceFile = bench::Utf16Of(record.sourceFile);
+    const auto utf16Text = bench::Utf16Of(text != nullptr ? text : record.text);
     for (auto _ : state) {
         prelta_traceout_utf16_n(bench::kWrittenLevel, tag.data(), tag.size(), sourceFile.data(),
                                 sourceFile.size(), record.line, utf16Text.data(), utf16Text.size());

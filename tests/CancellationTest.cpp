@@ -12,42 +12,11 @@
 
 #include "CancelledHost.h"
 #include "FifoPosix.h"
+#include "HostThreadPosix.h"
 #include "ThreadStatePosix.h"
 #include "TraceTestSupport.h"
 
 namespace {
-
-// A host thread that makes one call into the library.
-struct HostThread {
-    void (*call)();
-    bool cancelledBeforeTheCall;  // the cancellation waits for the call's first chance
-    std::atomic<pid_t> id{0};
-    std::atomic<bool> returned{false};
-    pthread_t thread{};
-
-    static void* Run(void* argument)
-    {
-        auto* host = static_cast<HostThread*>(argument);
-        host->id = CurrentThreadId();
-        if (host->cancelledBeforeTheCall) {
-            pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-            pthread_cancel(pthread_self());
-            pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
-        }
-        host->call();
-        host->returned = true;
-        pthread_testcancel();
-        return nullptr;
-    }
-
-    bool Start() { return pthread_create(&thread, nullptr, Run, this) == 0; }
-    // Whether the thread ended cancelled.
-    bool EndedCancelled()
-    {
-        void* result = nullptr;
-        return pthread_join(thread, &result) == 0 && result == PTHREAD_CANCELED;
-    }
-};
 
 void TraceFromCppHost()
 {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CancelledHost.h"
+#include "HostThreadPosix.h"
 #include "ThreadStatePosix.h"
 #include "TraceTestSupport.h"
 
@@ -24,57 +25,28 @@ namespace {
 constexpr int kMax = CPreltaTrace::FILE_MAX_RECORD_COUNT;
 constexpr int kLimitSeconds = 60;  // only a thread that hangs takes this long
 
-// A host thread that makes one call into the library, cancelled before the
-// call if asked (the cancellation then waits for the call's first chance).
-struct HostThread {
-    void (*call)(int number);
-    int number = 0;
-    bool cancelledBeforeTheCall = false;
-    std::atomic<pid_t> id{0};
-    std::atomic<bool> returned{false};
-    pthread_t thread{};
-
-    static void* Run(void* argument)
-    {
-        auto* host = static_cast<HostThread*>(argument);
-        host->id = CurrentThreadId();
-        if (host->cancelledBeforeTheCall) {
-            pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
-            pthread_cancel(pthread_self());
-            pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
-        }
-        host->call(host->number);
-        host->returned = true;
-        pthread_testcancel();
-        return nullptr;
-    }
-
-    bool Start()
-    {
-        if (pthread_create(&thread, nullptr, Run, this) != 0) return false;
-        while (id == 0) std::this_thread::yield();
-        return true;
-    }
-    // Whether the thread ended within the limit, cancelled or not.
-    bool Ends()
-    {
-        timespec deadline{};
-        clock_gettime(CLOCK_REALTIME, &deadline);
-        deadline.tv_sec += kLimitSeconds;
-        return pthread_timedjoin_np(thread, nullptr, &deadline) == 0;
-    }
-};
-
 using ForkAndCancelTest = TraceTest;
 
-void TraceFromCppHost(int)
+void TraceFromCppHost()
 {
     CPreltaTrace::instance("waiting writers")->Traceout(1, "CPPHOST", "cancelled.cpp", 1, "x");
 }
 
-void TraceFromCHost(int)
+void TraceFromCHost()
 {
     c_host_trace_a_record();
+}
+
+// Waits for every child: how many did not exit with 0.
+int ChildrenThatFailed(const std::vector<pid_t>& children)
+{
+    int failed = 0;
+    for (const pid_t child : children) {
+        int status = 0;
+        const bool ended = waitpid(child, &status, 0) == child;
+        if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+    return failed;
 }
 
 // A thread with a cancellation pending makes the switch to the next file: the
@@ -85,7 +57,7 @@ TEST_F(ForkAndCancelTest, ThreadCancelledAtASwitchLeavesTheNextFileOpen)
 {
     const struct {
         const char* host;
-        void (*trace)(int);
+        void (*trace)();
     } hosts[] = {{"C++ host", TraceFromCppHost}, {"C host", TraceFromCHost}};
     for (const auto& h : hosts) {
         SCOPED_TRACE(h.host);
@@ -99,7 +71,7 @@ TEST_F(ForkAndCancelTest, ThreadCancelledAtASwitchLeavesTheNextFileOpen)
         host.call = h.trace;
         host.cancelledBeforeTheCall = true;
         ASSERT_TRUE(host.Start());
-        ASSERT_TRUE(host.Ends());
+        ASSERT_TRUE(host.EndsWithin(kLimitSeconds));
         EXPECT_FALSE(host.returned) << "not cancelled inside the call";
         EXPECT_EQ(trace->GetOutFilePath(), LogPath("trace_1.txt"));
         trace->Traceout(1, "MAIN", "main.cpp", 6, "after the cancelled switch");
@@ -164,12 +136,7 @@ TEST_F(ForkAndCancelTest, ChildForkedWhileThreadsTraceTracesFromNewThreadsAndFor
         ASSERT_GT(child, 0);
         children.push_back(child);
     }
-    int failed = 0;
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
-    }
+    const int failed = ChildrenThatFailed(children);
     writing = false;
     for (std::thread& writer : writers) writer.join();
     EXPECT_EQ(failed, 0) << "children or grandchildren that did not finish their trace calls";
@@ -213,12 +180,7 @@ TEST_F(ForkAndCancelTest, ChildForkedBesideInstanceAndDestroyMakesItsOwnObject)
         ASSERT_GT(child, 0);
         children.push_back(child);
     }
-    int failed = 0;
-    for (const pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
-    }
+    const int failed = ChildrenThatFailed(children);
     cycling = false;
     restarter.join();
     EXPECT_EQ(failed, 0) << "children that hung in instance() or destroy()";

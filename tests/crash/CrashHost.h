@@ -2,6 +2,15 @@
 
 #include "PreltaTrace.h"
 
+// Reaches the trace object's lock, which the host's copy of the class layout
+// shows.
+struct CTraceMutexTestAccess {
+    static prelta::platform::RecursiveMutex* Handle(CTraceMutex& mutex) { return mutex._handle; }
+};
+struct CPreltaTraceTestAccess {
+    static CTraceMutex& Lock(CPreltaTrace& trace) { return trace._fileLock; }
+};
+
 // What the crash host does differently on each system (CrashHostPosix.cpp,
 // CrashHostWin32.cpp).
 

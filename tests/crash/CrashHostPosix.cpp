@@ -9,15 +9,6 @@
 #include "CrashHost.h"
 #include "platform/posix/RecursiveMutexPosix.h"
 
-// Reaches the trace object's lock, which the host's copy of the class layout
-// shows.
-struct CTraceMutexTestAccess {
-    static prelta::platform::RecursiveMutex* Handle(CTraceMutex& mutex) { return mutex._handle; }
-};
-struct CPreltaTraceTestAccess {
-    static CTraceMutex& Lock(CPreltaTrace& trace) { return trace._fileLock; }
-};
-
 namespace {
 
 void* repairablePage = nullptr;

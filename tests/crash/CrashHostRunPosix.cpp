@@ -6,21 +6,12 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "CrashHostRun.h"
+#include "MarkerWatch.h"
 
 namespace {
-
-bool FileHolds(const std::filesystem::path& file, const std::string& marker)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    return content.find(marker) != std::string::npos;
-}
 
 std::filesystem::path HostPath()
 {
@@ -76,8 +67,7 @@ HostEnd RunCrashHost(const std::string& crashCase, const std::filesystem::path& 
     if (child < 0) return end;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(limitSeconds);
-    Clock::time_point markerSeen{};
-    bool seen = false;
+    MarkerWatch watch(traceFile, marker);
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (Clock::now() > deadline) {
@@ -85,21 +75,12 @@ HostEnd RunCrashHost(const std::string& crashCase, const std::filesystem::path& 
             waitpid(child, &status, 0);
             return end;
         }
-        if (!seen && FileHolds(traceFile, marker)) {
-            seen = true;
-            markerSeen = Clock::now();
-        }
+        watch.Look();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     end.ended = true;
     end.status = static_cast<std::uint32_t>(status);
-    if (!seen && FileHolds(traceFile, marker)) {
-        seen = true;
-        markerSeen = Clock::now();
-    }
-    if (seen) {
-        end.secondsAfterMarker = std::chrono::duration<double>(Clock::now() - markerSeen).count();
-    }
+    end.secondsAfterMarker = watch.SecondsSinceSeen();
     return end;
 }
 

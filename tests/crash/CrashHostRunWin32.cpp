@@ -4,21 +4,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "CrashHostRun.h"
+#include "MarkerWatch.h"
 
 namespace {
-
-bool FileHolds(const std::filesystem::path& file, const std::string& marker)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    return content.find(marker) != std::string::npos;
-}
 
 std::wstring HostPath()
 {
@@ -64,8 +55,7 @@ HostEnd RunCrashHost(const std::string& crashCase, const std::filesystem::path& 
     CloseHandle(process.hThread);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::seconds(limitSeconds);
-    Clock::time_point markerSeen{};
-    bool seen = false;
+    MarkerWatch watch(traceFile, marker);
     while (WaitForSingleObject(process.hProcess, 2) == WAIT_TIMEOUT) {
         if (Clock::now() > deadline) {
             TerminateProcess(process.hProcess, 1);
@@ -73,22 +63,13 @@ HostEnd RunCrashHost(const std::string& crashCase, const std::filesystem::path& 
             CloseHandle(process.hProcess);
             return end;
         }
-        if (!seen && FileHolds(traceFile, marker)) {
-            seen = true;
-            markerSeen = Clock::now();
-        }
+        watch.Look();
     }
     DWORD exitCode = 0;
     end.ended = GetExitCodeProcess(process.hProcess, &exitCode) != FALSE;
     end.status = exitCode;
     CloseHandle(process.hProcess);
-    if (!seen && FileHolds(traceFile, marker)) {
-        seen = true;
-        markerSeen = Clock::now();
-    }
-    if (seen) {
-        end.secondsAfterMarker = std::chrono::duration<double>(Clock::now() - markerSeen).count();
-    }
+    end.secondsAfterMarker = watch.SecondsSinceSeen();
     return end;
 }
 

@@ -4,15 +4,6 @@
 #include "CrashHost.h"
 #include "platform/win32/RecursiveMutexWin32.h"
 
-// Reaches the trace object's lock, which the host's copy of the class layout
-// shows.
-struct CTraceMutexTestAccess {
-    static prelta::platform::RecursiveMutex* Handle(CTraceMutex& mutex) { return mutex._handle; }
-};
-struct CPreltaTraceTestAccess {
-    static CTraceMutex& Lock(CPreltaTrace& trace) { return trace._fileLock; }
-};
-
 namespace {
 
 void* repairablePage = nullptr;
