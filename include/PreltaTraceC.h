@@ -117,13 +117,27 @@ PRELTATRACE_API void PRELTATRACE_CDECL prelta_set_out_file_path_utf16(const prel
  * the trace level. For a record the level drops, the macro calls
  * prelta_get_trace_level() and nothing else. Each macro is one statement.
  *
- * The source file is passed without its folders where the compiler names it
- * so (__FILE_NAME__: GCC 12 and later, clang), so that records never show the
- * build machine's folders; the library cuts what is left at its separators. */
+ * The source file is passed without its folders, so that records never show
+ * the build machine's folders: as the compiler names it (__FILE_NAME__: GCC 12
+ * and later, clang), otherwise cut from __FILE__ after its last '/' or '\\',
+ * whichever separator the compiler wrote. */
 #if defined(__FILE_NAME__)
 #  define PRELTA_C_SOURCE_FILE_ __FILE_NAME__
 #else
-#  define PRELTA_C_SOURCE_FILE_ __FILE__
+#  if defined(_MSC_VER) && !defined(__cplusplus)
+#    define PRELTA_C_INLINE_ static __inline
+#  else
+#    define PRELTA_C_INLINE_ static inline
+#  endif
+PRELTA_C_INLINE_ const char* prelta_c_base_name_(const char* path)
+{
+  const char* name = path;
+  for (; *path != '\0'; ++path) {
+    if (*path == '/' || *path == '\\') name = path + 1;
+  }
+  return name;
+}
+#  define PRELTA_C_SOURCE_FILE_ prelta_c_base_name_(__FILE__)
 #endif
 
 #define PRELTA_C_TRACE(level, tag, text)                                                  \
@@ -140,12 +154,12 @@ PRELTATRACE_API void PRELTATRACE_CDECL prelta_set_out_file_path_utf16(const prel
 #define PRELTA_C_INFO(tag, text) PRELTA_C_TRACE(4, tag, text)
 
 /* The same for a tag and text in UTF-8, through prelta_traceout_utf8. */
-#define PRELTA_C_TRACE_UTF8(level, tag, text)                                      \
-  do {                                                                             \
-    const int preltaTraceLevel_ = (level);                                         \
-    if (preltaTraceLevel_ != 0 && preltaTraceLevel_ <= prelta_get_trace_level()) { \
-      prelta_traceout_utf8(preltaTraceLevel_, (tag), __FILE__, __LINE__, (text));  \
-    }                                                                              \
+#define PRELTA_C_TRACE_UTF8(level, tag, text)                                                  \
+  do {                                                                                         \
+    const int preltaTraceLevel_ = (level);                                                     \
+    if (preltaTraceLevel_ != 0 && preltaTraceLevel_ <= prelta_get_trace_level()) {             \
+      prelta_traceout_utf8(preltaTraceLevel_, (tag), PRELTA_C_SOURCE_FILE_, __LINE__, (text)); \
+    }                                                                                          \
   } while (0)
 
 #define PRELTA_C_CRIT_UTF8(tag, text) PRELTA_C_TRACE_UTF8(1, tag, text)

@@ -32,6 +32,11 @@ struct CHostRun {
  * ends with prelta_destroy. */
 void c_host_trace_every_function(struct CHostRun* run, const char* second_path);
 
+/* Traces one record through PRELTA_C_WARN and one through PRELTA_C_WARN_UTF8
+ * from a file compiled as if the compiler had no __FILE_NAME__
+ * (CHostWithoutFileName.c), and says on which lines. */
+void c_host_trace_without_file_name(int lines[2]);
+
 /* Traces count records at level 1 through prelta_traceout, numbered from 0
  * by "record N" and line N. */
 void c_host_trace_numbered(int count);

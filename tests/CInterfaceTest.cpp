@@ -70,6 +70,19 @@ TEST_F(CInterfaceTest, CHostTracesThroughEveryFunction)
               std::vector<std::string>{"CRIT SECOND second.c(line 21):  in the second file"});
 }
 
+// CHostWithoutFileName.c, compiled with its full path as a compiler without
+// __FILE_NAME__ sees it: both macros still write the file name alone.
+TEST_F(CInterfaceTest, MacrosWriteTheFileNameWhereTheCompilerGivesOnlyItsPath)
+{
+    int lines[2] = {0, 0};
+    c_host_trace_without_file_name(lines);
+    const std::string file = "CHostWithoutFileName.c";
+    EXPECT_EQ(WithoutTimestamps(ReadLines(LogPath("trace_0.txt"))),
+              (std::vector<std::string>{
+                  "WARN NOFN " + file + "(line " + std::to_string(lines[0]) + "):  host bytes",
+                  "WARN NOFN " + file + "(line " + std::to_string(lines[1]) + "):  utf-8"}));
+}
+
 TEST_F(CInterfaceTest, CHostSwitchesFilesAfterTheMaximumCount)
 {
     prelta_instance("c host");

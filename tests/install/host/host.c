@@ -65,14 +65,15 @@ static int trace_unicode(const char* path)
 {
     static const prelta_char16 tag[] = {'U', '1', '6', 0};
     static const prelta_char16 file[] = {'h', '.', 'c', 0};
-    char expected[64];
+    char expected[128];
     int ok;
     prelta_instance("c host");
     prelta_traceout_utf16(2, tag, file, 5, lodz_utf16);
     snprintf(expected, sizeof expected, "] ERRO U16 h.c(line 5):  %s", lodz_written);
     ok = last_line_ends_with(path, expected);
     PRELTA_C_ERRO_UTF8("U8", lodz_utf8);
-    snprintf(expected, sizeof expected, "(line %d):  %s", __LINE__ - 1, lodz_written);
+    snprintf(expected, sizeof expected, "] ERRO U8 %s(line %d):  %s",
+             source_file_as_written(__FILE__), __LINE__ - 2, lodz_written);
     ok = last_line_ends_with(path, expected) && ok;
     prelta_destroy();
     return ok;

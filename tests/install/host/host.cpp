@@ -84,10 +84,12 @@ bool TracesUnicode(const std::string& path)
     check(" M16 " + SourceFileAsWritten(__FILE__) + "(line " + std::to_string(__LINE__ - 1) +
           "):  " + written);
     PRELTA_ERRO_UTF8("M8", lodzUtf8);
-    check("(line " + std::to_string(__LINE__ - 1) + "):  " + written);
+    check(" M8 " + SourceFileAsWritten(__FILE__) + "(line " + std::to_string(__LINE__ - 1) +
+          "):  " + written);
 #ifdef _WIN32
     PRELTA_ERRO_W(L"MW", L"\u0141\u00F3d\u017A");
-    check("(line " + std::to_string(__LINE__ - 1) + "):  " + written);
+    check(" MW " + SourceFileAsWritten(__FILE__) + "(line " + std::to_string(__LINE__ - 1) +
+          "):  " + written);
 #endif
     CPreltaTrace::destroy();
     return ok;
