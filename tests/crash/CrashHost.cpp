@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +101,8 @@ void Crash(const std::string& how, CPreltaTrace* trace)
         }
     } else if (how == "repaired-fault") {
         FaultThatTheHostRepairs();
+    } else if (how == "ignored-abort-signal") {
+        std::raise(SIGABRT);
     }
 }
 
@@ -136,6 +139,7 @@ int main(int argc, char** argv)
     if (argc != 2) return 2;
     std::string how = argv[1];
     if (how == "own-handler") InstallOwnFaultHandler();
+    if (how == "ignored-abort-signal") std::signal(SIGABRT, SIG_IGN);
     CPreltaTrace* const trace = CPreltaTrace::instance("crash_host");
     const int levelBeforeCrash = LevelBeforeCrash(how);
     if (levelBeforeCrash >= 0) {

@@ -55,6 +55,8 @@ const CrashCase kCrashCases[] = {
     // Handled by the host itself: no crash line, and the host goes on.
     {"caught-exception", nullptr, nullptr},
     {"repaired-fault", nullptr, nullptr},
+    // SIGABRT raised in a host that ignores it: no crash, and the host goes on.
+    {"ignored-abort-signal", nullptr, nullptr},
 };
 
 std::string LineList(const std::vector<std::string>& lines)

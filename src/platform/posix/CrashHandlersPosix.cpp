@@ -146,11 +146,25 @@ bool IsOurs(const struct sigaction& action)
 // that the previous handler sees the fault's own information; a signal that
 // was sent (abort, kill) is sent again, and arrives once this handler
 // returns, since it is blocked until then.
+bool Ignores(const struct sigaction& action)
+{
+    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+}
+
 void OnCrashSignal(int signal, siginfo_t* info, void* context)
 {
     const int savedErrno = errno;
     const std::size_t slot = SlotOf(signal);
     const bool fault = info != nullptr && info->si_code > 0;
+    const struct sigaction& previous = previousActions[slot];
+    // A signal sent to a host that ignores it changes nothing, as without this
+    // handler: no crash line, and the host goes on tracing. A fault is another
+    // matter: it comes again when the handler returns, and the system ends
+    // the process whatever it ignores.
+    if (!fault && Ignores(previous)) {
+        errno = savedErrno;
+        return;
+    }
 
     CrashFacts facts;
     facts.name = kHandledSignals[slot].name;
@@ -163,9 +177,8 @@ void OnCrashSignal(int signal, siginfo_t* info, void* context)
         if (signal == SIGSEGV && context != nullptr) facts.accessKind = AccessKindOf(context);
     }
     facts.thread = static_cast<std::uint64_t>(ThisThreadId());
-    const struct sigaction& previous = previousActions[slot];
     facts.endsProcess = (previous.sa_flags & SA_SIGINFO) == 0 &&
-                        (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN);
+                        (previous.sa_handler == SIG_DFL || Ignores(previous));
     const CrashCallback callback = crashCallback.load(std::memory_order_acquire);
     if (callback != nullptr) callback(facts);
 

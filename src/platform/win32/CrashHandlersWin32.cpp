@@ -184,6 +184,13 @@ LONG WINAPI OnFirstChanceException(EXCEPTION_POINTERS* exception)
 // returns.
 void OnAbortSignal(int signal)
 {
+    // A host that ignores SIGABRT goes on after its raise as without this
+    // handler, which the runtime's default has just replaced: it is put back,
+    // and nothing is written.
+    if (previousAbortHandler == SIG_IGN) {
+        std::signal(SIGABRT, OnAbortSignal);
+        return;
+    }
     CrashFacts facts;
     facts.name = "SIGABRT";
     facts.number = static_cast<std::uint32_t>(signal);
