@@ -80,9 +80,4 @@ void CLevelReload::CountSilentDrop(std::time_t now)
     ++_silentDrops.count;
 }
 
-CLevelReload::SilentDrops CLevelReload::TakeSilentDrops()
-{
-    return std::exchange(_silentDrops, SilentDrops{0, 0});
-}
-
 }  // namespace prelta

@@ -58,12 +58,14 @@ public:
     // A record dropped because the trace file is silent, at now.
     void CountSilentDrop(std::time_t now);
     // The records dropped since the file was first found silent, and that
-    // time; then counts from nothing again.
+    // time, until the record that tells of them is written: a reopened file
+    // whose first write fails again leaves them to the next reopening.
     struct SilentDrops {
         unsigned long long count;
         std::time_t since;
     };
-    SilentDrops TakeSilentDrops();
+    SilentDrops SilentDropsSoFar() const { return _silentDrops; }
+    void ForgetSilentDrops() { _silentDrops = SilentDrops{0, 0}; }
 
 private:
     static bool Same(const platform::PathFacts& a, const platform::PathFacts& b);

@@ -115,12 +115,14 @@ CTraceFileSequence::CTraceFileSequence(int maxFiles, RemoveFunction remove)
 {
 }
 
-void CTraceFileSequence::OpenNext(std::string& path, CTraceFile& file) const
+void CTraceFileSequence::OpenNext(std::string& path, CTraceFile& file)
 {
+    _madeLast = false;
     try {
         SequenceName sequence;
         if (!SplitSequenceName(path, sequence)) {
             file.OpenToAppend(path);
+            NoteMade(path, file);
             return;
         }
         std::vector<PresentFile> present = PresentFiles(sequence);
@@ -129,6 +131,7 @@ void CTraceFileSequence::OpenNext(std::string& path, CTraceFile& file) const
                                                    FormatHex(present.front().number + 1u) + ".txt";
         CreateFirstFree(opened, file);
         path.swap(opened);
+        NoteMade(path, file);
         if (_maxFiles == 0 || !file.IsOpen()) return;
         // The new file is above every file present: it and the next highest
         // are the newest, and every file further down goes.
@@ -143,6 +146,13 @@ void CTraceFileSequence::OpenNext(std::string& path, CTraceFile& file) const
     } catch (const std::bad_alloc&) {
         if (!file.IsOpen()) file.Silence();
     }
+}
+
+void CTraceFileSequence::NoteMade(const std::string& path, const CTraceFile& file)
+{
+    if (!file.IsOpen()) return;
+    _lastMade = path;
+    _madeLast = true;
 }
 
 }  // namespace prelta

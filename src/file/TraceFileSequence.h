@@ -37,11 +37,19 @@ public:
     // then names it. A name without "_" is a sequence of one file, which is
     // opened to append. Leaves file silent when no file can be made, memory
     // included. Never throws.
-    void OpenNext(std::string& path, CTraceFile& file) const;
+    void OpenNext(std::string& path, CTraceFile& file);
+
+    // Whether path names the file that the last OpenNext made, so that a
+    // silent object goes on in it rather than in a new one.
+    bool MadeLast(const std::string& path) const { return _madeLast && path == _lastMade; }
 
 private:
+    void NoteMade(const std::string& path, const CTraceFile& file);
+
     std::size_t _maxFiles;
     RemoveFunction _remove;
+    bool _madeLast = false;
+    std::string _lastMade;
 };
 
 }  // namespace prelta

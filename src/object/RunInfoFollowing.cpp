@@ -10,6 +10,7 @@
 #include "config/StartupConfig.h"
 #include "file/TraceFile.h"
 #include "file/TraceFileBound.h"
+#include "file/TraceFileSequence.h"
 #include "object/NoThrow.h"
 #include "object/TraceLock.h"
 #include "platform/Platform.h"
@@ -76,10 +77,13 @@ void CPreltaTrace::CountDropWhileSilent(int level, std::time_t now)
     }
 }
 
-// The file is opened for appending, so that what it holds stays (with
-// TraceKeepRuns the next free file of the sequence is made, as at a switch),
-// and its first record, written as any record is, on a line of its own, says
-// what was dropped meanwhile.
+// The file is opened for appending, so that what it holds stays, and its
+// first record, written as any record is, on a line of its own, says what was
+// dropped meanwhile. With TraceKeepRuns that is the file of the sequence the
+// object made last; only an object that has made none yet (its folder was
+// missing) makes the next free one, as a switch does. A new file at each try
+// would leave an empty file a second while a disk stays full, and with
+// TraceMaxFiles remove the files that hold the records.
 // An object that start-up could not finish has no _reload: its silence is
 // never tried again.
 void CPreltaTrace::ReopenSilentFile(std::time_t now)
@@ -87,8 +91,8 @@ void CPreltaTrace::ReopenSilentFile(std::time_t now)
     _reload->NoteSilence(now);
     if (_outFile == nullptr) return;
     _outFile->Recover();
-    if (_fileSequence != nullptr) {
-        OpenFileAndTrunc();  // the next free file of the sequence, as a switch opens
+    if (_fileSequence != nullptr && !_fileSequence->MadeLast(_outFilePath)) {
+        OpenFileAndTrunc();
         if (!_outFile->IsOpen()) return;
         WriteReopenedRecord();
         return;
@@ -105,11 +109,12 @@ void CPreltaTrace::ReopenSilentFile(std::time_t now)
 
 void CPreltaTrace::WriteReopenedRecord()
 {
-    const prelta::CLevelReload::SilentDrops drops = _reload->TakeSilentDrops();
+    const prelta::CLevelReload::SilentDrops drops = _reload->SilentDropsSoFar();
     prelta::RunsWithoutThrowing([&] {
         const std::string tag = "TRACE";
         const std::string sourceFile = "PreltaTrace";
         const std::string text = ReopenedText(drops);
         WriteRecord({1, tag, sourceFile, 0, text});
     });
+    if (!IsSilent()) _reload->ForgetSilentDrops();
 }
