@@ -8,7 +8,10 @@
 //                     the plugin's;
 //         held:       host-first, and the thread traces only while the
 //                     plugin's DllMain keeps the loader lock, past a file
-//                     switch (LoaderLockHolderWin32.cpp).
+//                     switch (LoaderLockHolderWin32.cpp);
+//         held-reload: the same, then the thread rewrites RunInfo.ini
+//                     beside the host with TraceLevel=4 and traces until the
+//                     level follows (TraceReload=1), still under the hold.
 // DELAY   microseconds between the thread's start and the LoadLibrary.
 // Exits with one of the codes of PluginHost.h; a watchdog ends a host that
 // hangs.
@@ -24,13 +27,15 @@
 
 namespace {
 
-enum class Order { kHostFirst, kRace, kHeld };
+enum class Order { kHostFirst, kRace, kHeld, kHeldReload };
 
 struct Run {
     Order order;
     HANDLE started;  // set by the thread once it runs
     HANDLE holding;  // set by the loader-lock holder's DllMain
     HANDLE traced;   // set by the thread when it has traced, in the held case
+    std::string runInfo;         // in the held-reload case, the file to rewrite
+    bool levelFollowed = false;  // and whether the object followed it
 };
 
 bool ParseOrder(const char* text, Order& order)
@@ -39,7 +44,10 @@ bool ParseOrder(const char* text, Order& order)
         const char* name;
         Order order;
     } orders[] = {
-        {"host-first", Order::kHostFirst}, {"race", Order::kRace}, {"held", Order::kHeld}};
+        {"host-first", Order::kHostFirst},
+        {"race", Order::kRace},
+        {"held", Order::kHeld},
+        {"held-reload", Order::kHeldReload}};
     for (const auto& candidate : orders) {
         if (std::strcmp(text, candidate.name) == 0) {
             order = candidate.order;
@@ -76,13 +84,65 @@ void TraceRecords(int count)
     }
 }
 
+// Replaces "TraceLevel=3" in the file by "TraceLevel=4", with the file
+// calls alone: the profile functions may wait for the loader lock.
+bool RaiseLevelIn(const std::string& path)
+{
+    char content[4096];
+    DWORD size = 0;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const bool read = ReadFile(file, content, sizeof content, &size, nullptr) != FALSE;
+    CloseHandle(file);
+    std::string text(content, read ? size : 0);
+    const std::size_t at = text.find("TraceLevel=3");
+    if (at == std::string::npos) return false;
+    text[at + std::strlen("TraceLevel=")] = '4';
+    file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool done =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size();
+    CloseHandle(file);
+    return done;
+}
+
+// The RunInfo.ini beside the host, named before the plugin is loaded:
+// GetModuleFileName waits for the loader lock.
+std::string RunInfoBesideHost()
+{
+    char program[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return std::string();
+    const std::string path(program, length);
+    return path.substr(0, path.find_last_of('\\') + 1) + "RunInfo.ini";
+}
+
+// Rewrites RunInfo.ini with TraceLevel=4, keeping its other lines, and traces
+// until the object follows, for at most kFollowMilliseconds.
+bool FollowsRaisedLevel(const std::string& runInfo)
+{
+    if (!RaiseLevelIn(runInfo)) return false;
+    const ULONGLONG end = GetTickCount64() + kFollowMilliseconds;
+    while (GetTickCount64() < end) {
+        if (CPreltaTrace::instance("thread")->GetTraceLevel() == 4) return true;
+        TraceRecords(1);
+        Sleep(20);
+    }
+    return false;
+}
+
 DWORD WINAPI TracingThread(LPVOID argument)
 {
-    const Run& run = *static_cast<const Run*>(argument);
+    Run& run = *static_cast<Run*>(argument);
     SetEvent(run.started);
-    if (run.order == Order::kHeld) {
+    if (run.order == Order::kHeld || run.order == Order::kHeldReload) {
         WaitForSingleObject(run.holding, INFINITE);
         TraceRecords(kThreadRecordsPastASwitch);
+        if (run.order == Order::kHeldReload) run.levelFollowed = FollowsRaisedLevel(run.runInfo);
         SetEvent(run.traced);
     } else {
         TraceRecords(kThreadRecords);
@@ -120,8 +180,12 @@ int main(int argc, char** argv)
     if (StartRunningThread(Watchdog, watchdogRunning, watchdogRunning) == nullptr) {
         return kHostUsage;
     }
-    Run run{order, CreateEventA(nullptr, TRUE, FALSE, nullptr), NamedEvent(kHoldingEventFormat),
-            NamedEvent(kTracedEventFormat)};
+    Run run{order,
+            CreateEventA(nullptr, TRUE, FALSE, nullptr),
+            NamedEvent(kHoldingEventFormat),
+            NamedEvent(kTracedEventFormat),
+            order == Order::kHeldReload ? RunInfoBesideHost() : std::string(),
+            false};
     if (order != Order::kRace) CPreltaTrace::instance("host");
     const HANDLE thread = StartRunningThread(TracingThread, &run, run.started);
     if (thread == nullptr) return kHostUsage;
@@ -131,5 +195,6 @@ int main(int argc, char** argv)
     WaitForSingleObject(thread, INFINITE);
     if (plugin != nullptr) FreeLibrary(plugin);
     CPreltaTrace::destroy();
-    return plugin != nullptr ? kHostDone : kHostPluginNotLoaded;
+    if (plugin == nullptr) return kHostPluginNotLoaded;
+    return order != Order::kHeldReload || run.levelFollowed ? kHostDone : kHostLevelNotFollowed;
 }

@@ -97,6 +97,8 @@ TEST_F(PluginLoadTest, RecordsAndASwitchWhileAPluginHoldsTheLoaderLock)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.runInfo != nullptr ? c.runInfo : "no RunInfo.ini");
         if (c.runInfo != nullptr) WriteRunInfo(c.runInfo);
+        fs::remove(LogPath("trace_0.txt"));
+        fs::remove(LogPath("trace_1.txt"));
         const int exitCode = RunHost("loader_lock_holder.dll", "held", 0);
         ASSERT_NE(exitCode, kHostHung) << "the host hung";
         EXPECT_EQ(exitCode, kHostDone) << "a trace call waited for the loader lock";
@@ -108,6 +110,26 @@ TEST_F(PluginLoadTest, RecordsAndASwitchWhileAPluginHoldsTheLoaderLock)
         ASSERT_FALSE(first.empty());
         EXPECT_EQ(first[0].find("] "), c.stampLength - 2) << first[0];
     }
+}
+
+// The same with the keys whose calls the plain case never makes: the switch
+// lists the folder, creates the next file exclusively and removes the oldest
+// (TraceKeepRuns, TraceMaxFiles), and the look at RunInfo.ini reads the level
+// the thread wrote there (TraceReload): none waits for the loader lock.
+TEST_F(PluginLoadTest, KeysThatListReadAndRemoveFilesWhileAPluginHoldsTheLoaderLock)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(LogFolder())) {
+        fs::remove(entry.path());
+    }
+    WriteRunInfo("[TraceSet]\nTraceLevel=3\nTraceReload=1\nTraceKeepRuns=1\nTraceMaxFiles=1\n");
+    const int exitCode = RunHost("loader_lock_holder.dll", "held-reload", 0);
+    ASSERT_NE(exitCode, kHostHung) << "the host hung";
+    EXPECT_EQ(exitCode, kHostDone) << "a trace call waited for the loader lock, or the level "
+                                      "written was not followed";
+    EXPECT_FALSE(fs::exists(LogPath("trace_0.txt"))) << "the bound removed no file";
+    const std::vector<std::string> second = ReadLines(LogPath("trace_1.txt"));
+    EXPECT_GE(second.size(), static_cast<std::size_t>(kThreadRecordsPastASwitch -
+                                                      CPreltaTrace::FILE_MAX_RECORD_COUNT));
 }
 
 }  // namespace
