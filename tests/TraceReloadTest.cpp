@@ -151,9 +151,10 @@ TEST_F(TraceReloadTest, SeveralThreadsFollowTheLevelTogether)
     EXPECT_GT(info, 0u);
 }
 
-// RunInfo.ini caught empty, without TraceLevel, or gone keeps the level (the
-// default, 3, would let level-3 records through) and the following: the file
-// written whole afterwards is still followed.
+// RunInfo.ini caught empty, without TraceLevel, cut short after a key's "=",
+// or gone keeps the level (the default, 3, would let level-3 records through;
+// an empty TraceLevel reads as 0) and the following: the file written whole
+// afterwards is still followed.
 TEST_F(TraceReloadTest, EmptyKeylessOrMissingRunInfoKeepsTheLevel)
 {
     WriteRunInfo("[TraceSet]\nTraceReload=1\nTraceLevel=1\n");
@@ -165,6 +166,8 @@ TEST_F(TraceReloadTest, EmptyKeylessOrMissingRunInfoKeepsTheLevel)
         {"empty", ""},
         {"without TraceLevel", "[TraceSet]\nTraceReload=1\nTracePath=other_0.txt\n"},
         {"without either key", "[TraceSet]\nTracePath=other_0.txt\n"},
+        {"cut short after TraceLevel=", "[TraceSet]\nTraceReload=1\nTraceLevel="},
+        {"cut short after TraceReload=", "[TraceSet]\nTraceLevel=1\nTraceReload="},
         {"missing", nullptr},
     };
     for (const auto& c : kCases) {

@@ -39,8 +39,8 @@ bool CLevelReload::Same(const platform::PathFacts& a, const platform::PathFacts&
 // The file is read only when it is a file whose size or time of writing
 // differ from the last read's, and the read counts only when they are still
 // the same afterwards: otherwise it is read again at a later look. Each key
-// counts only when the file has it, so that a file caught half written (or
-// empty) changes nothing that it does not say.
+// counts only when the file gives it a value, so that a file caught half
+// written (or empty) changes nothing that it does not say.
 std::optional<int> CLevelReload::LookAtRunInfo()
 {
     const platform::PathFacts before = platform::LookAtPath(_runInfoPath);
@@ -60,13 +60,21 @@ std::optional<int> CLevelReload::LookAtRunInfo()
 
     _seen = before;
     StartupSettings read;
-    if (reload[0] == reload[1]) {
+    if (Says(reload)) {
         reloadKey.apply(reload[0], read);
         _following = read.reload;
     }
-    if (level[0] != level[1]) return std::nullopt;
+    if (!Says(level)) return std::nullopt;
     levelKey.apply(level[0], read);
     return read.traceLevel;
+}
+
+// Whether the file gave the key a value: it has the key (both lookups agree),
+// and something after its "=". A file caught cut short there would otherwise
+// read as level 0, or as the end of the following.
+bool CLevelReload::Says(const std::string (&lookups)[2])
+{
+    return lookups[0] == lookups[1] && !lookups[0].empty();
 }
 
 void CLevelReload::NoteSilence(std::time_t now)

@@ -69,6 +69,7 @@ public:
 
 private:
     static bool Same(const platform::PathFacts& a, const platform::PathFacts& b);
+    static bool Says(const std::string (&lookups)[2]);
 
     const std::string _runInfoPath;
     platform::PathFacts _seen;
