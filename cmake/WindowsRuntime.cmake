@@ -13,9 +13,20 @@
 # GCC and GNU ld give neither Control Flow Guard nor a load configuration
 # directory nor, on 32-bit, a SafeSEH table (docs/packages.md says how to build
 # with clang or MSVC for those).
+# PRELTATRACE_STACK_PROTECTOR=OFF leaves the stack protector out, and nothing
+# else: only for measuring what it costs (scripts/bench-windows.sh
+# --hardening builds such a DLL beside the one as built); a DLL to ship keeps
+# it, and the release checks fail without it.
+option(PRELTATRACE_STACK_PROTECTOR
+  "On MinGW-w64, build with -fstack-protector-strong (OFF only to measure its cost)" ON)
+mark_as_advanced(PRELTATRACE_STACK_PROTECTOR)
 if(MINGW)
-  set(PRELTATRACE_HARDENING_COMPILE_OPTIONS -fstack-protector-strong)
-  set(PRELTATRACE_HARDENING_LINK_OPTIONS -fstack-protector-strong
+  set(PRELTATRACE_STACK_PROTECTOR_OPTIONS -fstack-protector-strong)
+  if(NOT PRELTATRACE_STACK_PROTECTOR)
+    set(PRELTATRACE_STACK_PROTECTOR_OPTIONS -fno-stack-protector)
+  endif()
+  set(PRELTATRACE_HARDENING_COMPILE_OPTIONS ${PRELTATRACE_STACK_PROTECTOR_OPTIONS})
+  set(PRELTATRACE_HARDENING_LINK_OPTIONS ${PRELTATRACE_STACK_PROTECTOR_OPTIONS}
     LINKER:--dynamicbase LINKER:--nxcompat)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     list(APPEND PRELTATRACE_HARDENING_LINK_OPTIONS LINKER:--high-entropy-va)
@@ -23,7 +34,7 @@ if(MINGW)
   foreach(target PreltaTraceCore PreltaTraceInterface)
     target_compile_options(${target} PRIVATE ${PRELTATRACE_HARDENING_COMPILE_OPTIONS})
     # Whatever links the objects links the stack protector's library too.
-    target_link_options(${target} INTERFACE -fstack-protector-strong)
+    target_link_options(${target} INTERFACE ${PRELTATRACE_STACK_PROTECTOR_OPTIONS})
   endforeach()
 endif()
 

@@ -8,12 +8,35 @@
 # run; then what the lock and the clock cost.
 # The trace files go to the prefix's AppData folder and are removed after.
 # Usage: scripts/bench-windows.sh [--ways TEXT]   (only the ways whose names contain TEXT)
+#        scripts/bench-windows.sh --hardening     (the DLL against one without the stack protector)
+#        scripts/bench-windows.sh --append-lock   (the per-file append lock, 1 and 4 processes)
 #   BENCH_REPETITIONS  repetitions of every way (default 15)
 #   BENCH_MIN_TIME     least seconds of one repetition (default 0.07)
+# --hardening builds the DLL a second time with PRELTATRACE_STACK_PROTECTOR=OFF
+# in build-windows-nossp/ (nothing else differs), puts it beside the DLL as
+# built as PreltaTrace-nossp.dll, and measures both in one process, in turns.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build windows -- libgtest-dev
 cmake --preset windows >/dev/null
+run_args=(--repetitions "${BENCH_REPETITIONS:-15}" --min-time "${BENCH_MIN_TIME:-0.07}")
+if [ "${1:-}" = --hardening ]; then
+  cmake -S . -B build-windows-nossp -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRELTATRACE_STACK_PROTECTOR=OFF \
+    -DPRELTATRACE_BUILD_TESTS=OFF -DPRELTATRACE_BUILD_EXAMPLES=OFF \
+    -DPRELTATRACE_BUILD_CHECK=OFF -DPRELTATRACE_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-windows-nossp --target PreltaTrace >/dev/null
+  cmake --build build-windows --target preltatrace_bench_builds >/dev/null
+  cd build-windows/bench/windows/builds
+  cp ../../../../build-windows-nossp/PreltaTrace.dll PreltaTrace-nossp.dll
+  exec ../../../wine/run --turn ./preltatrace_bench_builds.exe PreltaTrace.dll PreltaTrace-nossp.dll \
+    "${run_args[@]}"
+fi
+if [ "${1:-}" = --append-lock ]; then
+  cmake --build build-windows --target preltatrace_bench_append_lock >/dev/null
+  exec build-windows/wine/run --turn build-windows/bench/windows/bin/preltatrace_bench_append_lock.exe \
+    "${run_args[@]}"
+fi
 cmake --build build-windows --target preltatrace_bench_windows >/dev/null
 build-windows/wine/run --turn build-windows/bench/windows/bin/preltatrace_bench_windows.exe \
-  --repetitions "${BENCH_REPETITIONS:-15}" --min-time "${BENCH_MIN_TIME:-0.07}" "$@"
+  "${run_args[@]}" "$@"
