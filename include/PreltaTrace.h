@@ -103,6 +103,8 @@ private:
     bool SwitchFile();
 
     void WriteRecord(const prelta::RecordFields& record);
+    void WriteRecordOf(int level, const std::string& tag, const std::string& sourceFile, int line,
+                       const std::string& text);
     // Whether the level filter drops a record of level without the lock: it
     // does not pass, and no file switch is due. With TraceReload such a
     // record may first look at RunInfo.ini.

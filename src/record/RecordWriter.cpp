@@ -37,6 +37,16 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
                             int line, const std::string& text)
 {
     if (DropsUnlocked(level)) return;
+    WriteRecordOf(level, tag, sourceFile, line, text);
+}
+
+// Kept out of Traceout, so that the record's fields and its draft are not in
+// Traceout's frame: a frame with them gets the stack protector's check, which
+// a dropped record would pay for too.
+[[gnu::noinline]] void CPreltaTrace::WriteRecordOf(int level, const std::string& tag,
+                                                   const std::string& sourceFile, int line,
+                                                   const std::string& text)
+{
     WriteRecord({level, tag, sourceFile, line, text});
 }
 
