@@ -4,25 +4,33 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "file/TraceFile.h"
 #include "platform/win32/AppendLockWin32.h"
+#include "platform/win32/AppendLockWordWin32.h"
+#include "platform/win32/WidePathWin32.h"
 
 namespace fs = std::filesystem;
+using prelta::platform::AppendLockName;
 using prelta::platform::CAppendLock;
 using prelta::platform::CloseAppendLock;
 using prelta::platform::OpenAppendLock;
 using Clock = std::chrono::steady_clock;
+namespace lockword = prelta::platform::appendlock;
 
 namespace {
 
@@ -82,6 +90,143 @@ public:
 private:
     HANDLE _held = nullptr;
     PROCESS_INFORMATION _process{};
+};
+
+// The word of a file's lock, its shared memory mapped once more, for a test
+// to look at and to set; null when the lock is not open.
+class CLockWord
+{
+public:
+    explicit CLockWord(const std::string& path)
+    {
+        const std::wstring name = AppendLockName(prelta::platform::FullPath(Wide(path)));
+        _mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name.c_str());
+        if (_mapping != nullptr) {
+            _word = static_cast<lockword::Word*>(
+                MapViewOfFile(_mapping, FILE_MAP_WRITE, 0, 0, sizeof(lockword::Word)));
+        }
+    }
+    ~CLockWord()
+    {
+        if (_word != nullptr) UnmapViewOfFile(_word);
+        if (_mapping != nullptr) CloseHandle(_mapping);
+    }
+    CLockWord(const CLockWord&) = delete;
+    CLockWord& operator=(const CLockWord&) = delete;
+
+    lockword::Word* get() const { return _word; }
+    lockword::Word* operator->() const { return _word; }
+
+private:
+    HANDLE _mapping = nullptr;
+    lockword::Word* _word = nullptr;
+};
+
+// Who holds the word of a scripted wait.
+enum class EHolder { kNone, kHolder, kRival };
+
+const char* NameOf(EHolder holder)
+{
+    switch (holder) {
+        case EHolder::kNone:
+            return "nobody";
+        case EHolder::kHolder:
+            return "the holder";
+        case EHolder::kRival:
+            return "the rival";
+    }
+    return "?";
+}
+
+// The step of the waiter at which a rival waiter takes the lock over: none,
+// the look at the clock, or the check of whether the holder's process ended.
+// Either comes just before the waiter's own take-over, so the rival's take
+// lands between the waiter's decision and its take.
+enum class ERivalStep { kNone, kClock, kHolderCheck };
+
+// What a scripted wait plays, in milliseconds from the wait's start.
+struct SWaitScript {
+    std::uint64_t holderEndsAt = 0;      // its process ends; 0: never
+    std::uint64_t holderTakesEvery = 0;  // takes again, unseen free between; 0: never
+    std::uint64_t holderFreesAt = 0;     // lets go; 0: never
+    ERivalStep rivalStep = ERivalStep::kNone;
+    std::uint64_t rivalFrom = 0;      // the rival moves at its step from then on
+    std::uint64_t rivalHoldsFor = 0;  // then lets go; 0: for good
+};
+
+// The steps of a wait (lockword::WaitAndTake) played by the test, in one
+// thread and without sleeping: a clock that moves a millisecond at each of
+// the waiter's sleeps, the holder that the waiter found, and the rival.
+class CScriptedSteps
+{
+public:
+    static constexpr std::uint32_t kHolder = 0x1111;
+    static constexpr std::uint32_t kRival = 0x2222;
+    static constexpr std::uint32_t kWaiter = 0x3333;
+    // A start far from 0, which the wait takes for a clock not yet read.
+    static constexpr std::uint64_t kStart = 5000000;
+    // Where the test frees the word itself, so that a wait that would never
+    // end returns.
+    static constexpr std::uint64_t kGiveUpAt = 60000;
+
+    CScriptedSteps(lockword::Word& word, const SWaitScript& script) : _word(word), _script(script)
+    {
+        _word.store(lockword::HeldBy(kHolder, 6));
+    }
+
+    std::uint64_t Now()
+    {
+        if (_script.rivalStep == ERivalStep::kClock) RivalMoves();
+        return kStart + _now;
+    }
+    void Pause(bool sleeping)
+    {
+        if (!sleeping) return;
+        ++_now;
+        if (_holder == EHolder::kHolder) {
+            if (_now == _script.holderFreesAt) {
+                Free();
+            } else if (_script.holderTakesEvery != 0 && _now % _script.holderTakesEvery == 0) {
+                _word.store(lockword::HeldBy(kHolder, _word.load()));
+            }
+        }
+        if (_holder == EHolder::kRival && _script.rivalHoldsFor != 0 &&
+            _now == _rivalSince + _script.rivalHoldsFor) {
+            Free();
+        }
+        if (_now == kGiveUpAt) Free();
+    }
+    bool HolderEnded(std::uint64_t word)
+    {
+        if (_script.rivalStep == ERivalStep::kHolderCheck) RivalMoves();
+        return lockword::HolderOf(word) == kHolder && _script.holderEndsAt != 0 &&
+               _now >= _script.holderEndsAt;
+    }
+    static std::uint32_t Process() { return kWaiter; }
+
+    std::uint64_t Elapsed() const { return _now; }
+    EHolder Holder() const { return _holder; }
+
+private:
+    // The rival takes the lock over from the holder once, at its step.
+    void RivalMoves()
+    {
+        if (_holder != EHolder::kHolder || _now < _script.rivalFrom) return;
+        _word.store(lockword::HeldBy(kRival, _word.load()));
+        _holder = EHolder::kRival;
+        _rivalSince = _now;
+    }
+    void Free()
+    {
+        _word.store(lockword::Freed(_word.load()));
+        _holder = EHolder::kNone;
+    }
+
+    lockword::Word& _word;
+    const SWaitScript _script;
+    std::uint64_t _now = 0;
+    std::uint64_t _rivalSince = 0;
+    EHolder _holder = EHolder::kHolder;
 };
 
 class AppendLockWin32 : public ::testing::Test
@@ -289,6 +434,109 @@ TEST_F(AppendLockWin32, ManyShortHoldsAreNeverTakenOver)
     CloseAppendLock(appendLock);
     busy.join();
     EXPECT_FALSE(overlapped.load()) << "the lock was taken over from a holder that held it";
+}
+
+// Each take is counted in the word and a release keeps the count, so a
+// waiter that saw one hold and then sees the next, never the free word
+// between, knows that the holder let go meanwhile: many short holds of one
+// process do not look like one long hold (ManyShortHoldsAreNeverTakenOver
+// waits at such holds, but catches a word that repeats only when its waiter
+// happens to miss every free moment for the whole limit). The test sets the
+// word to each count a lock may start from, then takes and releases it with
+// both takes, and reads the word held and freed.
+TEST_F(AppendLockWin32, EachHoldLeavesAWordOfItsOwn)
+{
+    const struct {
+        const char* what;
+        std::uint64_t start;
+    } cases[] = {
+        {"a new lock", 0},
+        {"a lock taken before", 41},
+        {"a count about to wrap", 0xFFFFFFFF},
+    };
+    const std::string path = PathOf("counted.txt");
+    const std::intptr_t appendLock = OpenAppendLock(Wide(path));
+    ASSERT_NE(appendLock, 0);
+    const CLockWord word(path);
+    ASSERT_NE(word.get(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        word->store(c.start);
+        std::vector<std::uint64_t> earlier{c.start};
+        for (int hold = 0; hold < 4; ++hold) {
+            SCOPED_TRACE(hold);
+            std::uint64_t held = 0;
+            {
+                std::optional<CAppendLock> lock;
+                if (hold % 2 == 0) {
+                    lock.emplace(appendLock);
+                } else {
+                    lock.emplace(appendLock, CAppendLock::TryOnce{});
+                }
+                ASSERT_TRUE(lock->Holds());
+                held = word->load();
+            }
+            const std::uint64_t freed = word->load();
+            EXPECT_EQ(held >> 32, GetCurrentProcessId()) << "the word names the holder";
+            EXPECT_EQ(freed >> 32, 0u) << "the word is freed";
+            EXPECT_EQ(freed, held & 0xFFFFFFFF) << "the release kept the count";
+            EXPECT_EQ(std::count(earlier.begin(), earlier.end(), held), 0)
+                << "a hold left the word of an earlier one: " << std::hex << held;
+            earlier.push_back(held);
+            earlier.push_back(freed);
+        }
+    }
+    CloseAppendLock(appendLock);
+}
+
+// A waiter takes over only a hold that it has itself seen last the whole
+// limit, or whose process it has seen ended; whatever else changes the word
+// it waits at, the holder taking again unseen or another waiter taking over
+// first, it starts timing the new hold afresh. The clock, the holder and a
+// rival waiter are played by the test (CScriptedSteps), so each case runs
+// the same way every time: the rival's take-over lands just between the
+// waiter's decision to take over and its own take, which real waiters at a
+// stuck holder (TwoWaitersAtAGoneOrStuckHoldersLockTakeTurns) do only
+// rarely.
+TEST_F(AppendLockWin32, AWaiterTakesOverOnlyAHoldItHasSeenOverdueOrEnded)
+{
+    constexpr std::uint64_t limit = prelta::platform::kLongestAppendWait;
+    constexpr std::uint64_t checks = lockword::kSleepsBetweenChecks;
+    // The first look at the clock that finds a hold seen from the start
+    // overdue: held longer than the limit.
+    constexpr std::uint64_t overdue = limit + 1;
+    const struct {
+        const char* what;
+        SWaitScript script;
+        EHolder takenFrom;
+        std::uint64_t earliest;  // milliseconds from the start of the wait
+        std::uint64_t latest;
+    } cases[] = {
+        {"a stuck holder", {}, EHolder::kHolder, limit, overdue},
+        {"a holder whose process ends", {20}, EHolder::kHolder, 20, 20 + checks},
+        {"a holder taking again every 100 ms for 3 s", {0, 100, 3000}, EHolder::kNone, 3000, 3001},
+        {"a rival takes the stuck holder's lock over first and holds it 300 ms",
+         {0, 0, 0, ERivalStep::kClock, overdue, 300},
+         EHolder::kNone,
+         overdue + 300,
+         overdue + 300 + 1},
+        {"a rival takes the ended holder's lock over first and holds it for good",
+         {20, 0, 0, ERivalStep::kHolderCheck, 20, 0},
+         EHolder::kRival,
+         20 + overdue,
+         20 + checks + overdue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lockword::Word word{0};
+        CScriptedSteps steps(word, c.script);
+        const std::uint64_t taken = lockword::WaitAndTake(word, steps, limit);
+        EXPECT_EQ(taken, word.load());
+        EXPECT_EQ(lockword::HolderOf(taken), CScriptedSteps::kWaiter);
+        EXPECT_STREQ(NameOf(steps.Holder()), NameOf(c.takenFrom)) << "taken from";
+        EXPECT_GE(steps.Elapsed(), c.earliest) << "taken too early";
+        EXPECT_LE(steps.Elapsed(), c.latest) << "taken too late";
+    }
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/win32/AppendLockWordWin32.h"
 #include "platform/win32/WidePathWin32.h"
 
 namespace prelta::platform {
+
+using namespace appendlock;
 
 namespace {
 
@@ -40,36 +43,11 @@ std::wstring UpperCase(const std::wstring& path)
     return upper;
 }
 
-using Word = std::atomic<std::uint64_t>;
-static_assert(Word::is_always_lock_free, "the word is shared between processes");
-
-// How often a waiter looks again before it sleeps, and how often, asleep, it
-// checks that the holder's process still runs.
-constexpr int kSpinsBeforeSleeping = 100;
-constexpr int kSleepsBetweenChecks = 5;
-
 // The shared memory of one file's lock: its mapping and the word in it.
 struct SharedWord {
     HANDLE mapping;
     Word* word;
 };
-
-// The word: the holder's process id in the high half, 0 when free; in the
-// low half the number of takes, kept when it is freed.
-std::uint64_t HeldBy(DWORD process, std::uint64_t previous)
-{
-    return (std::uint64_t{process} << 32) | static_cast<std::uint32_t>(previous + 1);
-}
-
-bool IsFree(std::uint64_t word)
-{
-    return (word >> 32) == 0;
-}
-
-std::uint64_t Freed(std::uint64_t word)
-{
-    return static_cast<std::uint32_t>(word);
-}
 
 // Whether the process that holds word has ended: it can no longer be opened,
 // or its handle is signalled.
@@ -86,17 +64,6 @@ bool HolderEnded(std::uint64_t word)
 Word* WordOf(std::intptr_t lock)
 {
     return lock != 0 ? reinterpret_cast<SharedWord*>(lock)->word : nullptr;
-}
-
-bool Take(Word& word, std::uint64_t& seen, std::uint64_t& held)
-{
-    const std::uint64_t mine = HeldBy(GetCurrentProcessId(), seen);
-    if (!word.compare_exchange_strong(seen, mine, std::memory_order_acquire,
-                                      std::memory_order_relaxed)) {
-        return false;
-    }
-    held = mine;
-    return true;
 }
 
 }  // namespace
@@ -143,42 +110,28 @@ void CloseAppendLock(std::intptr_t lock)
 
 namespace {
 
-// Whether a waiter that has slept since seenSince on the word seen may take
-// the lock over: the hold is overdue, or (looked at every few sleeps) its
-// holder's process has ended.
-bool MayTakeOver(std::uint64_t seen, ULONGLONG seenSince, int attempt)
-{
-    return GetTickCount64() - seenSince > kLongestAppendWait ||
-           (attempt % kSleepsBetweenChecks == 0 && HolderEnded(seen));
-}
+// The steps of the wait as the system takes them.
+struct SystemSteps {
+    static ULONGLONG Now() { return GetTickCount64(); }
+    static void Pause(bool sleeping)
+    {
+        if (sleeping) {
+            Sleep(1);
+        } else {
+            YieldProcessor();
+        }
+    }
+    static bool HolderEnded(std::uint64_t word) { return platform::HolderEnded(word); }
+    static DWORD Process() { return GetCurrentProcessId(); }
+};
 
 }  // namespace
 
-// The holder seen is timed from when the waiter first slept on it. Whatever
-// changes the word seen (another take, counted, or a take-over that another
-// waiter won) starts the timing afresh, in one place.
 CAppendLock::CAppendLock(std::intptr_t lock) : _word(WordOf(lock)), _held(0)
 {
     if (_word == nullptr) return;
-    Word& word = *static_cast<Word*>(_word);
-    std::uint64_t seen = word.load(std::memory_order_relaxed);
-    ULONGLONG seenSince = 0;
-    for (int attempt = 0;; ++attempt) {
-        const std::uint64_t before = seen;
-        const bool sleeping = attempt >= kSpinsBeforeSleeping;
-        if (sleeping && seenSince == 0) seenSince = GetTickCount64();
-        if (IsFree(seen) || (sleeping && MayTakeOver(seen, seenSince, attempt))) {
-            if (Take(word, seen, _held)) return;  // a lost take leaves the winner's word seen
-        } else {
-            if (sleeping) {
-                Sleep(1);
-            } else {
-                YieldProcessor();
-            }
-            seen = word.load(std::memory_order_relaxed);
-        }
-        if (seen != before) seenSince = 0;
-    }
+    SystemSteps steps;
+    _held = WaitAndTake(*static_cast<Word*>(_word), steps, kLongestAppendWait);
 }
 
 CAppendLock::CAppendLock(std::intptr_t lock, TryOnce) : _word(WordOf(lock)), _held(0)
@@ -186,7 +139,7 @@ CAppendLock::CAppendLock(std::intptr_t lock, TryOnce) : _word(WordOf(lock)), _he
     if (_word == nullptr) return;
     Word& word = *static_cast<Word*>(_word);
     std::uint64_t seen = word.load(std::memory_order_relaxed);
-    if (IsFree(seen) || HolderEnded(seen)) Take(word, seen, _held);
+    if (IsFree(seen) || HolderEnded(seen)) Take(word, seen, GetCurrentProcessId(), _held);
 }
 
 // A lock taken over meanwhile stays with its new holder.
