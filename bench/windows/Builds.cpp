@@ -35,9 +35,14 @@ class CPreltaTrace;
 #  define BENCH_MEMBER
 #endif
 using InstanceCall = CPreltaTrace* (*)(const std::string& name);
+// -Wpedantic takes thiscall on a pointer to a free function for a mistake;
+// here it is what the exported member expects.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
 using TraceoutCall = void(BENCH_MEMBER*)(CPreltaTrace* trace, int level, const std::string& tag,
                                          const std::string& sourceFile, int line,
                                          const std::string& text);
+#pragma GCC diagnostic pop
 using DestroyCall = void (*)();
 using SetPathCall = void (*)(const char* path);
 using GetPathCall = std::size_t (*)(char* buffer, std::size_t size);
