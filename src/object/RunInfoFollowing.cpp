@@ -50,8 +50,11 @@ std::string ReopenedText(const prelta::CLevelReload::SilentDrops& drops)
 // A dropped record looks at the clock only every so many drops (the
 // platform's count), at a coarse clock that costs little, then at the
 // calendar time once a second, and takes the lock only when a look is due.
-void CPreltaTrace::FollowRunInfoFromDrop()
+// Never inlined, so that a dropped record without TraceReload saves no
+// registers for this path and returns after the level and count tests.
+[[gnu::noinline]] void CPreltaTrace::FollowRunInfoFromDrop()
 {
+    if (!prelta::platform::CountDroppedRecord()) return;
     if (!_reload->TakesDropLook(prelta::platform::CoarseMonotonicSeconds())) return;
     const std::time_t now = prelta::platform::CurrentTime();
     if (!_reload->IsDue(now)) return;

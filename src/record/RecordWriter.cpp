@@ -59,9 +59,7 @@ bool CPreltaTrace::DropsUnlocked(int level)
         _recordCount.load(std::memory_order_relaxed) >= FILE_MAX_RECORD_COUNT) {
         return false;
     }
-    if (FollowsRunInfo(_reload) && prelta::platform::CountDroppedRecord()) {
-        FollowRunInfoFromDrop();
-    }
+    if (FollowsRunInfo(_reload)) FollowRunInfoFromDrop();
     return true;
 }
 
