@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "CheckToolRun.h"
+#include "ProcessStartWin32.h"
 #include "TraceTestSupport.h"
 
 namespace {
@@ -52,8 +53,10 @@ CheckToolRun RunCheckToolWith(const std::vector<fs::path>& arguments)
     startup.hStdOutput = outputWrite;
     startup.hStdError = errorsWrite;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(tool.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    const bool started = StartedAfterRetries([&] {
+        return CreateProcessW(tool.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                              nullptr, &startup, &process) != FALSE;
+    });
     CloseHandle(outputWrite);
     CloseHandle(errorsWrite);
     run.output = ReadAll(outputRead);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PluginHost.h"
+#include "ProcessStartWin32.h"
 #include "TraceTestSupport.h"
 
 namespace {
@@ -29,8 +30,10 @@ protected:
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                            &startup, &process)) {
+        if (!StartedAfterRetries([&] {
+                return CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &process) != FALSE;
+            })) {
             return -1;
         }
         CloseHandle(process.hThread);

@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include "ProcessStartWin32.h"
 #include "TraceTestSupport.h"
 
 namespace {
@@ -186,8 +187,10 @@ TestProcess::TestProcess(const std::string& test) : _process(0)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                       nullptr, &startup, &process)) {
+    if (StartedAfterRetries([&] {
+            return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE,
+                                  DETACHED_PROCESS, nullptr, nullptr, &startup, &process) != FALSE;
+        })) {
         CloseHandle(process.hThread);
         _process = reinterpret_cast<std::intptr_t>(process.hProcess);
     }

@@ -8,6 +8,7 @@
 
 #include "CrashHostRun.h"
 #include "MarkerWatch.h"
+#include "ProcessStartWin32.h"
 
 namespace {
 
@@ -48,8 +49,10 @@ HostEnd RunCrashHost(const std::string& crashCase, const std::filesystem::path& 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS,
-                        nullptr, nullptr, &startup, &process)) {
+    if (!StartedAfterRetries([&] {
+            return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE,
+                                  DETACHED_PROCESS, nullptr, nullptr, &startup, &process) != FALSE;
+        })) {
         return end;
     }
     CloseHandle(process.hThread);
