@@ -17,8 +17,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a change may take to show: a look at most once a second, made by
-// one of the next records.
-constexpr std::chrono::milliseconds kFollowLimit{2000};
+// one of the next records (within 2 s on a quiet machine; more room here,
+// since a Wine suite run beside many others was seen to need more).
+constexpr std::chrono::milliseconds kFollowLimit{4000};
 // How long a test watches for something that must not happen.
 constexpr std::chrono::milliseconds kQuietWatch{1500};
 
