@@ -64,7 +64,22 @@ if [ ! -e "$ready" ]; then
   fi
   exec 8>&-
 fi
-exec wine "$@"
+# On a busy machine Wine now and then fails to start a program at all
+# ("ShellExecuteEx failed: Internal error"), and a moment later starts it.
+# Such a start is tried again, twice at most. The program's errors are kept
+# until it ends, to look for that message, and then passed on; a run that is
+# stopped passes them on too.
+errors="$(mktemp)"
+trap 'cat "$errors" >&2; rm -f "$errors"; exit 143' TERM INT
+for try in 1 2 3; do
+  wine "$@" 2>"$errors"
+  status=$?
+  [ "$status" -ne 0 ] && grep -q "^ShellExecuteEx failed: Internal error" "$errors" || break
+  [ "$try" -lt 3 ] && sleep 1
+done
+cat "$errors" >&2
+rm -f "$errors"
+exit "$status"
 ]=])
   file(CHMOD ${PRELTATRACE_WINE_RUN} PERMISSIONS
        OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
