@@ -91,6 +91,12 @@ TEST_F(ForkAndCancelTest, ChildForkedWhileThreadsTraceTracesFromNewThreadsAndFor
 #ifdef __SANITIZE_THREAD__
     GTEST_SKIP() << "ThreadSanitizer starts no thread in the child of a multi-threaded fork";
 #endif
+#ifdef __SANITIZE_ADDRESS__
+    // Seen: the child's second thread waits for ever in the sanitizer's
+    // allocator, whose lock a thread of the parent held at the fork.
+    GTEST_SKIP() << "AddressSanitizer's allocator may be left locked in the child of a "
+                    "multi-threaded fork";
+#endif
     constexpr int kChildren = 20;
     constexpr int kRecordsPerChildThread = 50;
     CPreltaTrace* trace = Start();
