@@ -14,7 +14,10 @@
 namespace prelta {
 class CCrashRecord;
 class CLevelReload;
+class CRecordDraft;
 class CRecordLine;
+class CWriteTurn;
+struct RecordBatch;
 class CTraceFile;
 class CTraceFileBound;
 class CTraceFileSequence;
@@ -103,6 +106,12 @@ private:
     bool SwitchFile();
 
     void WriteRecord(const prelta::RecordFields& record);
+    // Under the lock: the switch check, the filter, the stamp, the write and
+    // the count of one record, or of the records of a batch.
+    void WriteInTurn(int taken, int level, prelta::CRecordDraft& draft);
+    void WriteOne(int level, prelta::CRecordDraft& draft, std::time_t now);
+    void WriteBatch(prelta::CWriteTurn& turn, const prelta::RecordBatch& batch, std::time_t now);
+    void CountRecords(int count);
     void WriteRecordOf(int level, const std::string& tag, const std::string& sourceFile, int line,
                        const std::string& text);
     // Whether the level filter drops a record of level without the lock: it
@@ -136,8 +145,6 @@ private:
     // write or close, or a start-up that could not finish, until the object is
     // destroyed.
     std::unique_ptr<prelta::CTraceFile> _outFile;
-    // Written only under _fileLock; read without it to skip dropped records.
-    std::atomic<int> _recordCount;
     // The reused line buffer and timestamp cache, so writing allocates nothing.
     std::unique_ptr<prelta::CRecordLine> _recordLine;
     // With TraceMaxFiles, removes the run's files beyond the newest ones.
@@ -149,6 +156,10 @@ private:
     // With TraceKeepRuns, makes each file the object opens a new one of the
     // sequence, and keeps the sequence within TraceMaxFiles; null without.
     std::unique_ptr<prelta::CTraceFileSequence> _fileSequence;
+    // Written only under _fileLock; read without it to skip dropped records.
+    // On a cache line of its own: the writer stores it for every record, and
+    // the fields above are read by every Traceout of every thread.
+    alignas(64) std::atomic<int> _recordCount;
 
     static std::atomic<CPreltaTrace*> _instance;
 

@@ -31,6 +31,9 @@ public:
     // in a signal handler, whatever the lock's state.
     int TryLock();
     int Unlock();
+    // Whether no thread seems to hold the lock, without taking it: for a
+    // thread that spins until it is free. False without a mutex.
+    bool LooksFree() const;
 
 private:
     friend struct CTraceMutexTestAccess;

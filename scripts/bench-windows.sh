@@ -9,9 +9,12 @@
 # The trace files go to the prefix's AppData folder and are removed after.
 # Usage: scripts/bench-windows.sh [--ways TEXT]   (only the ways whose names contain TEXT)
 #        scripts/bench-windows.sh --hardening     (the DLL against one without the stack protector)
+#        scripts/bench-windows.sh --baseline      (the DLL against the DLL of BENCH_BASELINE)
 #        scripts/bench-windows.sh --append-lock   (the per-file append lock, 1 and 4 processes)
 #   BENCH_REPETITIONS  repetitions of every way (default 15)
 #   BENCH_MIN_TIME     least seconds of one repetition (default 0.07)
+#   BENCH_BASELINE     the commit of --baseline's other DLL (default 67ad577, before
+#                      records shared writes)
 # --hardening builds the DLL a second time with PRELTATRACE_STACK_PROTECTOR=OFF
 # in build-windows-nossp/ (nothing else differs), puts it beside the DLL as
 # built as PreltaTrace-nossp.dll, and measures both in one process, in turns.
@@ -31,6 +34,25 @@ if [ "${1:-}" = --hardening ]; then
   cp ../../../../build-windows-nossp/PreltaTrace.dll PreltaTrace-nossp.dll
   exec ../../../wine/run --turn ./preltatrace_bench_builds.exe PreltaTrace.dll PreltaTrace-nossp.dll \
     "${run_args[@]}"
+fi
+if [ "${1:-}" = --baseline ]; then
+  # The DLL as it was before records of threads that arrive together shared
+  # a write (BENCH_BASELINE names another commit), built from that commit's
+  # sources with their own build, beside the DLL as built.
+  baseline_source="$PWD/build-windows/baseline-source"
+  rm -rf "$baseline_source"
+  mkdir -p "$baseline_source"
+  git archive "${BENCH_BASELINE:-67ad577}" | tar -x -C "$baseline_source"
+  cmake -S "$baseline_source" -B build-windows/baseline -G Ninja \
+    --toolchain "$baseline_source/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPRELTATRACE_BUILD_TESTS=OFF -DPRELTATRACE_BUILD_EXAMPLES=OFF \
+    -DPRELTATRACE_BUILD_CHECK=OFF -DPRELTATRACE_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-windows/baseline --target PreltaTrace >/dev/null
+  cmake --build build-windows --target preltatrace_bench_builds >/dev/null
+  cd build-windows/bench/windows/builds
+  cp ../../../baseline/PreltaTrace.dll PreltaTrace-baseline.dll
+  exec ../../../wine/run --turn ./preltatrace_bench_builds.exe PreltaTrace.dll \
+    PreltaTrace-baseline.dll "${run_args[@]}"
 fi
 if [ "${1:-}" = --append-lock ]; then
   cmake --build build-windows --target preltatrace_bench_append_lock >/dev/null

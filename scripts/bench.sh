@@ -6,8 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build test bench
+# The library before its records shared writes (67ad577), built beside this tree's for
+# the threads benchmark (BENCH_BASELINE names another commit).
+baseline_source="$PWD/build-bench/baseline-source"
+rm -rf "$baseline_source"
+mkdir -p "$baseline_source"
+git archive "${BENCH_BASELINE:-67ad577}" | tar -x -C "$baseline_source"
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRELTATRACE_BUILD_TESTS=OFF \
-  -DPRELTATRACE_BUILD_EXAMPLES=OFF -DPRELTATRACE_BUILD_BENCH=ON >/dev/null
+  -DPRELTATRACE_BUILD_EXAMPLES=OFF -DPRELTATRACE_BUILD_BENCH=ON \
+  -DPRELTATRACE_BASELINE_SOURCE="$baseline_source" >/dev/null
 cmake --build build-bench >/dev/null
 
 results=build-bench/bench-results.json
@@ -18,5 +25,35 @@ build-bench/bench/bin/preltatrace_bench --benchmark_repetitions="${BENCH_REPETIT
   --benchmark_report_aggregates_only=true \
   --benchmark_out="$results" --benchmark_out_format=json "$@" >/dev/null
 python3 bench/report.py "$results"
+echo
+
+# 1 to 16 threads, the baseline build and this tree's in turn, three rounds.
+threads_runs=()
+for round in 1 2 3; do
+  for build in baseline current; do
+    program=build-bench/bench/bin/preltatrace_threads_bench
+    [ "$build" = baseline ] && program=build-bench/bench/bin-baseline/preltatrace_threads_bench_baseline
+    out="build-bench/threads-$build-$round.json"
+    "$program" --benchmark_repetitions=3 --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
+      --benchmark_out="$out" --benchmark_out_format=json >/dev/null
+    threads_runs+=("$build:$out")
+  done
+done
+profiles=()
+for build in baseline current; do
+  program=build-bench/bench/bin/preltatrace_threads_bench
+  [ "$build" = baseline ] && program=build-bench/bench/bin-baseline/preltatrace_threads_bench_baseline
+  out="build-bench/threads-$build-profile.txt"
+  { echo "$build"; "$program" --profile 30000; } >"$out"
+  profiles+=("$out")
+done
+baseline_runs=() current_runs=()
+for run in "${threads_runs[@]}"; do
+  case "$run" in
+    baseline:*) baseline_runs+=("${run#baseline:}") ;;
+    *) current_runs+=("${run#current:}") ;;
+  esac
+done
+python3 bench/threads_report.py "${baseline_runs[@]}" -- "${current_runs[@]}" -- "${profiles[@]}"
 echo
 scripts/instr_count.sh --no-build

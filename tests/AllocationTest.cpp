@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PreltaTraceC.h"
 #include "TraceTestSupport.h"
@@ -177,6 +178,35 @@ TEST_F(AllocationTest, SteadyStateRecordsAllocateNothing)
         << "records of mixed shapes";
     // Stayed within the first file: no switch was counted above.
     EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 5u * (1 + 200 + 100));
+}
+
+// Eight threads trace records of every shape at once, so that the records
+// of threads that arrive together go out in shared writes: those allocate
+// nothing either.
+TEST_F(AllocationTest, RecordsOfThreadsThatShareWritesAllocateNothing)
+{
+    constexpr int kThreads = 8;
+    constexpr int kPasses = 60;
+    CPreltaTrace* trace = Start();
+    AllocationsOf(trace, std::begin(kRecords), std::end(kRecords), 1);
+    std::atomic<int> ready{0};
+    std::atomic<int> done{0};
+    std::atomic<long> before{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            if (++ready == kThreads) before = allocationCount.load();
+            while (ready < kThreads || before == 0) std::this_thread::yield();
+            AllocationsOf(trace, std::begin(kRecords), std::end(kRecords), kPasses);
+            ++done;
+        });
+    }
+    while (done < kThreads) std::this_thread::yield();
+    const long allocations = allocationCount.load() - before;
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(allocations, 0);
+    // Stayed within the first file: no switch was counted above.
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 5u * (1 + kThreads * kPasses));
 }
 
 // Records whose pieces are valid UTF-8 beyond ASCII, need repairing, or mix

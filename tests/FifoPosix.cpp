@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 TestFifo::TestFifo(const std::filesystem::path& path) : _path(path)
 {
     std::filesystem::remove(path);
@@ -29,6 +32,21 @@ void TestFifo::Fill()
     }
     while (write(_filler, filler, 1) > 0) {
     }
+}
+
+std::string TestFifo::Read(std::size_t size)
+{
+    std::string content(size, '\0');
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(_reader, &content[done], size - done);
+        if (got > 0) {
+            done += static_cast<std::size_t>(got);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return content;
 }
 
 std::string TestFifo::Drain()

@@ -19,6 +19,8 @@ public:
     void Fill();
     // Everything the pipe holds now, read without waiting.
     std::string Drain();
+    // The next size bytes, read as they come.
+    std::string Read(std::size_t size);
 
 private:
     std::filesystem::path _path;

@@ -26,7 +26,14 @@ void* RunHostThread(void* argument)
 
 bool HostThread::Start()
 {
-    if (pthread_create(&thread, nullptr, RunHostThread, this) != 0) return false;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    if (stack != nullptr && pthread_attr_setstack(&attributes, stack, stackSize) != 0) {
+        return false;
+    }
+    const bool created = pthread_create(&thread, &attributes, RunHostThread, this) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!created) return false;
     while (id == 0) std::this_thread::yield();
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "TraceTestSupport.h"
@@ -162,4 +163,16 @@ int TestProcess::Wait(int limitSeconds)
     }
     _process = -1;
     return ended == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The write(2) and writev(2) calls of the process so far: syscw of /proc/self/io.
+long long SystemWritesSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = -1;
+    while (io >> name >> value) {
+        if (name == "syscw:") return value;
+    }
+    return -1;
 }

@@ -116,6 +116,10 @@ void RestoreAppDataFolder();
 bool SystemAppDataFolder(fs::path& folder);
 
 int ProcessId();
+
+// The write system calls this process has made so far, or -1 where the
+// system does not count them.
+long long SystemWritesSoFar();
 // The threads this process has now; -1 when the system does not say.
 int ThreadCount();
 std::tm LocalTimeOf(std::time_t time);

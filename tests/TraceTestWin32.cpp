@@ -221,3 +221,8 @@ int TestProcess::Wait(int limitSeconds)
     _process = 0;
     return static_cast<int>(exitCode);
 }
+
+long long SystemWritesSoFar()
+{
+    return -1;  // Wine counts no I/O operations of a process
+}

@@ -1,9 +1,10 @@
 // Two builds of the trace DLL in one process: the DLL as built against
 // another build of the same sources, both loaded from the benchmark's folder
 // with LoadLibrary and called through their public interface, their written
-// and dropped records on 1 thread measured in turns (Harness.h), so that a
-// change of the machine's load touches both alike. scripts/bench-windows.sh
-// --hardening builds the other one without the stack protector. Usage:
+// records on 1 and 4 threads and dropped ones on 1 measured in turns
+// (Harness.h), so that a change of the machine's load touches both alike.
+// scripts/bench-windows.sh --hardening builds the other one without the stack
+// protector, --baseline from an earlier commit. Usage:
 //   preltatrace_bench_builds DLL OTHER_DLL [--repetitions N] [--min-time SECONDS]
 //                            [--min-records N]
 #include <windows.h>
@@ -116,10 +117,11 @@ bool WritesRecords(const Build& build)
     return fs::file_size(build.OutFilePath(), error) > 0 && !error;
 }
 
-winbench::Way RecordWay(const std::string& name, const Build& build, int level)
+winbench::Way RecordWay(const std::string& name, const Build& build, int level, int threads = 1)
 {
     winbench::Way way;
     way.name = name;
+    way.threads = threads;
     way.perCall = level == bench::kDroppedLevel;
     way.before = [build] { build.RemoveFilesExceptCurrent(); };
     const bench::Record record{"BENCH", "C:\\dev\\src\\core\\worker.cpp", 42,
@@ -200,13 +202,16 @@ int main(int argc, char** argv)
         std::vector<winbench::Way> ways;
         for (int i = 0; i < 2; ++i) {
             ways.push_back(RecordWay("written/" + builds[i].name, builds[i], bench::kWrittenLevel));
+            ways.push_back(RecordWay("written, 4 threads (total)/" + builds[i].name, builds[i],
+                                     bench::kWrittenLevel, 4));
             ways.push_back(RecordWay("dropped/" + builds[i].name, builds[i], bench::kDroppedLevel));
         }
         bool failed = false;
         const auto results = winbench::RunInterleaved(ways, settings, failed);
-        std::printf("| case, 1 thread (ns/record) | %s | %s | %s / %s |\n|---|---|---|---|\n",
-                    argv[1], argv[2], argv[1], argv[2]);
-        for (const char* kind : {"written", "dropped"}) {
+        const char* const kinds[] = {"written", "written, 4 threads (total)", "dropped"};
+        std::printf("| case (ns/record) | %s | %s | %s / %s |\n|---|---|---|---|\n", argv[1],
+                    argv[2], argv[1], argv[2]);
+        for (const char* kind : kinds) {
             const Spread built = SpreadOf(results.at(std::string(kind) + "/" + argv[1]));
             const Spread other = SpreadOf(results.at(std::string(kind) + "/" + argv[2]));
             std::printf("| %s | %.4g (%.4g to %.4g) | %.4g (%.4g to %.4g) | %.3f |\n", kind,
@@ -214,7 +219,7 @@ int main(int argc, char** argv)
                         built.median / other.median);
         }
         // The ratio of each round, for its spread.
-        for (const char* kind : {"written", "dropped"}) {
+        for (const char* kind : kinds) {
             const auto& built = results.at(std::string(kind) + "/" + argv[1]);
             const auto& other = results.at(std::string(kind) + "/" + argv[2]);
             std::vector<double> ratios;

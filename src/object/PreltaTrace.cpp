@@ -16,6 +16,7 @@
 #include "object/TraceLock.h"
 #include "platform/Platform.h"
 #include "record/RecordLine.h"
+#include "record/WriteTurn.h"
 
 const int CPreltaTrace::FILE_MAX_RECORD_COUNT;
 std::atomic<CPreltaTrace*> CPreltaTrace::_instance{nullptr};
@@ -93,12 +94,16 @@ void CPreltaTrace::destroy()
 CPreltaTrace::CPreltaTrace(const std::string& /*name*/)
     : _traceLevel(4),
       _outFile(new (std::nothrow) prelta::CTraceFile),
-      _recordCount(0),
-      _recordLine(new (std::nothrow) prelta::CRecordLine)
+      _recordLine(new (std::nothrow) prelta::CRecordLine),
+      _recordCount(0)
 {
     // Without a lock the object stays silent rather than write unsynchronised;
-    // without its line buffer it could not build a record.
-    if (_fileLock.Create() != 0 || _recordLine == nullptr) Silence();
+    // without its line buffer it could not build a record; with a queue that
+    // a fork could leave holding gone threads' records, a child would write
+    // them again.
+    if (_fileLock.Create() != 0 || _recordLine == nullptr || !prelta::PrepareRecordQueue()) {
+        Silence();
+    }
 }
 
 CPreltaTrace::~CPreltaTrace()

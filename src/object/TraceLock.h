@@ -7,6 +7,9 @@ class CTraceLock
 {
 public:
     explicit CTraceLock(CTraceMutex& mutex) : _mutex(mutex), _holds(mutex.Lock() == 0) {}
+    // Holds a mutex that this thread has taken already.
+    enum Taken { kTaken };
+    CTraceLock(CTraceMutex& mutex, Taken) : _mutex(mutex), _holds(true) {}
     ~CTraceLock()
     {
         if (_holds) _mutex.Unlock();

@@ -35,3 +35,8 @@ int CTraceMutex::Unlock()
     prelta::platform::UnlockMutex(*_handle);
     return 0;
 }
+
+bool CTraceMutex::LooksFree() const
+{
+    return _handle != nullptr && prelta::platform::MutexLooksFree(*_handle);
+}

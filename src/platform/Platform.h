@@ -159,6 +159,13 @@ void LockMutex(RecursiveMutex& mutex);
 bool TryLockMutex(RecursiveMutex& mutex);
 void UnlockMutex(RecursiveMutex& mutex);
 void DestroyMutex(RecursiveMutex* mutex);
+// Whether no thread seems to hold the mutex: a look without taking it, for a
+// waiter that spins, which may be wrong either way a moment later.
+bool MutexLooksFree(const RecursiveMutex& mutex);
+// Has the child of every later fork() run handler, once the mutexes are free
+// again; nothing on Windows, which has no fork. False when the system cannot
+// register it.
+bool RunInForkChild(void (*handler)());
 
 // The process's one lock around making and removing the trace object, free
 // when the library is loaded: it needs no start-up of its own, so that any

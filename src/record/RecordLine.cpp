@@ -233,6 +233,16 @@ template <typename Text>
     return PutBody(out, body, TranslatedText{lineEnd});
 }
 
+// The stamp put in the room in front of the rest of the line.
+std::string_view Joined(const prelta::CRecordLine::StampedLine& line)
+{
+    static_assert(prelta::kLongestTimestamp <= kStampRoom,
+                  "the room in front of a body holds any stamp");
+    char* const start = line.rest - line.stamp.size();
+    PutPiece(start, line.stamp);
+    return std::string_view(start, line.Size());
+}
+
 }  // namespace
 
 namespace prelta {
@@ -254,7 +264,21 @@ CRecordDraft::CRecordDraft(const RecordFields& fields, std::string_view lineEnd,
 // milliseconds change.
 std::string_view CRecordLine::Stamp(CRecordDraft& draft, std::time_t now)
 {
-    static_assert(kLongestTimestamp <= kStampRoom, "the room in front of a body holds any stamp");
+    return Joined(StampPieces(draft, now));
+}
+
+CRecordLine::StampedLine CRecordLine::StampApart(CRecordDraft& draft, std::time_t now)
+{
+    return StampPieces(draft, now);
+}
+
+std::string_view CRecordLine::StampedLine::Joined() const
+{
+    return ::Joined(*this);
+}
+
+[[gnu::always_inline]] inline CRecordLine::StampedLine CRecordLine::StampPieces(CRecordDraft& draft, std::time_t now)
+{
     const Clock millisecondClock = _millisecondClock.load(std::memory_order_relaxed);
     if (millisecondClock == nullptr) {
         if (now != _stampSecond) MakeSecondStamp(now);
@@ -279,9 +303,7 @@ std::string_view CRecordLine::Stamp(CRecordDraft& draft, std::time_t now)
         start = &_buffer[kStampRoom];
         end = PutBody(start, body, draft._lineEnd);
     }
-    char* const line = start - _stampLength;
-    PutPiece(line, std::string_view(_stamp, _stampLength));
-    return std::string_view(line, static_cast<std::size_t>(end - line));
+    return {std::string_view(_stamp, _stampLength), start, static_cast<std::size_t>(end - start)};
 }
 
 void CRecordLine::MakeSecondStamp(std::time_t second)

@@ -100,6 +100,20 @@ public:
     // draft lives and until the next call. Throws std::bad_alloc when a
     // buffer cannot grow.
     std::string_view Stamp(CRecordDraft& draft, std::time_t now);
+    // The same line in two pieces, the stamp here and the rest where it was
+    // built, for a writer that copies them into a buffer of its own: the
+    // draft is left as it was. Valid as the line of Stamp is.
+    struct StampedLine {
+        std::string_view stamp;
+        char* rest;
+        std::size_t restSize;
+
+        std::size_t Size() const { return stamp.size() + restSize; }
+        // The whole line in one piece: the stamp put in the room in front of
+        // the rest, as Stamp puts it.
+        std::string_view Joined() const;
+    };
+    StampedLine StampApart(CRecordDraft& draft, std::time_t now);
 
     // Drops an oversized buffer once its record is written, so that one huge
     // record does not keep its memory for the rest of the run. Only a record
@@ -114,6 +128,7 @@ private:
 
     // Out of line, so that Trim, which every record calls, needs no frame.
     [[gnu::noinline]] void TrimBuffers();
+    StampedLine StampPieces(CRecordDraft& draft, std::time_t now);
     // The stamp's text of a new second, in either form.
     [[gnu::noinline]] void MakeSecondStamp(std::time_t second);
     [[gnu::noinline]] void MakeMillisecondStamp(std::time_t second);

@@ -7,7 +7,9 @@
 #include "object/NoThrow.h"
 #include "object/TraceLock.h"
 #include "platform/Platform.h"
+#include "record/BatchLines.h"
 #include "record/RecordLine.h"
+#include "record/WriteTurn.h"
 
 namespace {
 
@@ -65,14 +67,16 @@ bool CPreltaTrace::DropsUnlocked(int level)
 
 // The record path proper: lock, switch check, filter, stamp, write, count.
 // The line but its time stamp is drafted first, so that the lock is not held
-// for that. Lines reach the file in the order in which their records took the
-// lock, and each takes the time there, so the stamps within a file follow the
-// clock. The whole line goes out in one write; a failed write silences the
-// file. A line that cannot even be built is dropped. Either way the record
-// counts. A switch that cannot name the next file drops the record and
-// changes nothing, so the next record tries again. With TraceReload a record
-// may first follow RunInfo.ini (RunInfoFollowing.cpp), and one that a silent
-// file drops is counted.
+// for that. A thread that finds the lock held queues its draft and waits
+// (record/WriteTurn.h); the thread that holds it writes its own record with
+// those queued before it, in the order they came, in one write that never
+// crosses a switch, and lets their threads go on once it returned. Each
+// record takes the time under the lock, so the stamps within a file follow
+// the clock. A failed write silences the file. A line that cannot even be
+// built is dropped. Either way the record counts. A switch that cannot name
+// the next file drops the record and changes nothing, so the next record
+// tries again. With TraceReload a record may first follow RunInfo.ini
+// (RunInfoFollowing.cpp), and one that a silent file drops is counted.
 //
 // Under the lock it calls nothing that waits for the loader lock, which a
 // plugin holds while it traces from DllMain:
@@ -99,19 +103,43 @@ bool CPreltaTrace::DropsUnlocked(int level)
 //     RunInfo.ini, after a change GetPrivateProfileStringA or its read, and
 //     for a silent file its open.
 // tests/PluginLoadTestWin32.cpp makes those of the default settings while a
-// plugin's DllMain keeps the loader lock.
+// plugin's DllMain keeps the loader lock. Queued records wait outside the
+// lock, spinning on words of their own.
 void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
 {
     prelta::CRecordDraft draft(record, prelta::platform::kLineEnd, UsesUtf8(_recordLine));
-    CTraceLock lock(_fileLock);
+    const int taken = _fileLock.TryLock();
+    if (taken != 0 || prelta::CWriteTurn::QueueHasRecords()) {
+        return WriteInTurn(taken, record.level, draft);
+    }
+    const CTraceLock lock(_fileLock, CTraceLock::kTaken);
     const std::time_t now = prelta::platform::CurrentTime();
     if (FollowsRunInfo(_reload) && _reload->IsDue(now)) FollowRunInfo(now);
+    WriteOne(record.level, draft, now);
+}
+
+// The lock held by another thread, or records of others queued: the record
+// waits in the queue until another thread's write carried it, or this thread
+// writes it, with the queued ones, itself.
+[[gnu::noinline]] void CPreltaTrace::WriteInTurn(int taken, int level, prelta::CRecordDraft& draft)
+{
+    prelta::CWriteTurn turn(_fileLock, taken, draft, level);
+    if (!turn.Writes()) return;  // another thread's write carried the line
+    const std::time_t now = prelta::platform::CurrentTime();
+    if (FollowsRunInfo(_reload) && _reload->IsDue(now)) FollowRunInfo(now);
+    if (!turn.TakesBatch()) return WriteOne(level, draft, now);
+    WriteBatch(turn, turn.Batch(), now);
+}
+
+// One record, written from its draft.
+void CPreltaTrace::WriteOne(int level, prelta::CRecordDraft& draft, std::time_t now)
+{
     if (_recordCount.load(std::memory_order_relaxed) >= FILE_MAX_RECORD_COUNT) {
         if (!SwitchFile()) return;
         OpenFileAndTrunc();
     }
-    if (!Passes(record.level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) {
-        if (FollowsRunInfo(_reload)) CountDropWhileSilent(record.level, now);
+    if (!Passes(level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) {
+        if (FollowsRunInfo(_reload)) CountDropWhileSilent(level, now);
         return;
     }
     if (prelta::CCrashRecord::HasEnded()) return;  // the crash line stays last
@@ -121,6 +149,59 @@ void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
         _recordLine->Trim();
     });
     _recordCount.store(_recordCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// Several records, their lines copied into one buffer and written together,
+// with those that arrived while the others were copied. The lines go out
+// before a switch, and before one that does not fit beside them; each
+// record counts once the write that carried it returned, and its thread goes
+// on then. A thread that unwinds from a cancelled write leaves the records it
+// did not write to their own threads (record/WriteTurn.h).
+[[gnu::noinline]] void CPreltaTrace::WriteBatch(prelta::CWriteTurn& turn,
+                                                const prelta::RecordBatch& batch,
+                                                std::time_t now)
+{
+    prelta::CBatchLines lines;
+    int uncounted = 0;
+    const auto writeOut = [&](std::size_t released) {
+        lines.WriteTo(*_outFile);
+        CountRecords(uncounted);
+        uncounted = 0;
+        turn.Release(released);
+    };
+    for (std::size_t i = 0; i < batch.count || (i == batch.count && turn.TakeLate()); ++i) {
+        const prelta::QueuedRecord& queued = *batch.records[i];
+        if (_recordCount.load(std::memory_order_relaxed) + uncounted >= FILE_MAX_RECORD_COUNT) {
+            writeOut(i);
+            if (!SwitchFile()) continue;
+            OpenFileAndTrunc();
+        }
+        if (!Passes(queued.level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) {
+            if (FollowsRunInfo(_reload)) CountDropWhileSilent(queued.level, now);
+            continue;
+        }
+        if (prelta::CCrashRecord::HasEnded()) continue;  // the crash line stays last
+        prelta::RunsWithoutThrowing([&] {
+            const prelta::CRecordLine::StampedLine line =
+                _recordLine->StampApart(*queued.draft, now);
+            if (!lines.Fits(line)) writeOut(i);
+            if (lines.Fits(line)) {
+                lines.Add(line);
+            } else {
+                const std::string_view whole = line.Joined();
+                _outFile->Write(whole.data(), whole.size());
+            }
+            _recordLine->Trim();
+        });
+        ++uncounted;
+    }
+    writeOut(batch.count);
+}
+
+void CPreltaTrace::CountRecords(int count)
+{
+    _recordCount.store(_recordCount.load(std::memory_order_relaxed) + count,
+                       std::memory_order_relaxed);
 }
 
 // The next name is made first, the one step that can fail (memory): false

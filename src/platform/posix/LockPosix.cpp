@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/CpuRelax.h"
 #include "platform/posix/RecursiveMutexPosix.h"
 
 namespace prelta::platform {
@@ -40,19 +41,21 @@ bool TryTake(std::atomic<int>& state)
                                          std::memory_order_relaxed);
 }
 
+// A waiting thread may leave by unwinding: pthread_exit from a signal
+// handler. The sleep goes through a pointer, which the compiler cannot take
+// for a call that never throws, so that its callers keep their clean-ups for
+// it and run them then, instead of the C++ runtime ending the process.
+long (*volatile futexSleep)(long, ...) = syscall;
+
 void Futex(std::atomic<int>& state, int operation, int value)
 {
     syscall(SYS_futex, reinterpret_cast<int*>(&state), operation, value, nullptr, nullptr, 0);
 }
 
-// Tells the processor that this thread is waiting in a loop.
-void CpuRelax()
+void FutexSleep(std::atomic<int>& state, int value)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-    __asm__ __volatile__("yield");
-#endif
+    futexSleep(SYS_futex, reinterpret_cast<int*>(&state), FUTEX_WAIT_PRIVATE, value, nullptr,
+               nullptr, 0);
 }
 
 // Out of line, so that the uncontended path saves no registers for it.
@@ -63,7 +66,7 @@ __attribute__((noinline)) void TakeContended(std::atomic<int>& state)
         if (state.load(std::memory_order_relaxed) == kMutexFree && TryTake(state)) return;
     }
     while (state.exchange(kMutexHeldWithSleepers, std::memory_order_acquire) != kMutexFree) {
-        Futex(state, FUTEX_WAIT_PRIVATE, kMutexHeldWithSleepers);
+        FutexSleep(state, kMutexHeldWithSleepers);
     }
 }
 
@@ -194,6 +197,16 @@ void DestroyMutex(RecursiveMutex* lock)
 {
     RemoveLiveLock(lock);
     delete lock;
+}
+
+bool MutexLooksFree(const RecursiveMutex& lock)
+{
+    return lock.state.load(std::memory_order_relaxed) == kMutexFree;
+}
+
+bool RunInForkChild(void (*handler)())
+{
+    return pthread_atfork(nullptr, nullptr, handler) == 0;
 }
 
 }  // namespace prelta::platform

@@ -238,6 +238,17 @@ void DestroyMutex(RecursiveMutex* mutex)
     delete mutex;
 }
 
+// The owner is set by the thread that enters and cleared before it leaves.
+bool MutexLooksFree(const RecursiveMutex& mutex)
+{
+    return *static_cast<const volatile HANDLE*>(&mutex.section.OwningThread) == nullptr;
+}
+
+bool RunInForkChild(void (*)())
+{
+    return true;
+}
+
 // The tick count, which Windows (and Wine) keep in memory shared with every
 // process: a few ns, where the system time takes over 100 under Wine.
 std::uint64_t CoarseMonotonicSeconds()
