@@ -119,11 +119,13 @@ TEST_F(ManyWritersTest, EveryRecordOnceWholeAndInOrderWithSharedWrites)
         CheckFiles(threads);
         if (HasFatalFailure()) return;
         // Where the system counts the writes: threads that arrive while
-        // another writes share its write. With sixteen threads some always do,
-        // also where the sanitizers make the drafts slower than the writes.
+        // another writes share its write. With sixteen threads on four or
+        // more processors some always do, also where the sanitizers make the
+        // drafts slower than the writes; on two, mostly only one thread runs
+        // beside the writer (QueuedWritersTest shows batches on any machine).
         if (writesBefore >= 0) {
             const long long records = threads * static_cast<long long>(kRecordsPerThread);
-            if (threads == 16) {
+            if (threads == 16 && std::thread::hardware_concurrency() >= 4) {
                 EXPECT_LT(writes * 10, records * 9) << writes << " writes for " << records;
             }
             std::printf("%d threads: %.2f records per write\n", threads,

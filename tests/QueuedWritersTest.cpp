@@ -196,6 +196,41 @@ std::vector<std::string> RecordLines(const std::string& text)
     return lines;
 }
 
+// One writer waits in its write on a full FIFO while three more queue their
+// records behind it. Once the FIFO is read, the three records go out in one
+// write, whole: the process makes two writes in all, whatever the number of
+// processors.
+TEST_F(QueuedWritersTest, RecordsQueuedBehindAWriteGoOutInOneWrite)
+{
+    TestFifo fifo(LogPath("trace_0.txt"));
+    ASSERT_TRUE(fifo.IsOpen());
+    Start();
+    fifo.Fill();
+    HostThread writers[kWriters];
+    for (int w = 0; w < kWriters; ++w) {
+        writers[w].call = kWriterCalls[w];
+        ASSERT_TRUE(writers[w].Start());
+        const long call = w == 0 ? SYS_write : SYS_futex;
+        ASSERT_TRUE(WaitUntilBlockedIn(writers[w].id, call, [] { return false; }));
+    }
+    const long long writesBefore = SystemWritesSoFar();
+    FifoReader reader(fifo);
+    for (int w = 0; w < kWriters; ++w) {
+        EXPECT_TRUE(writers[w].EndsWithin(kLimitSeconds)) << "writer " << w;
+    }
+    const long long writes = SystemWritesSoFar() - writesBefore;
+    const std::string read = reader.Stop();
+    if (HasFailure()) std::_Exit(1);  // threads still hang in the library
+    EXPECT_EQ(writes, 2) << "the first writer's write, then one for the three queued records";
+    std::vector<std::string> lines = RecordLines(read);
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected;
+    for (int w = 0; w < kWriters; ++w) {
+        expected.push_back(BodyOf("W", "writer.cpp", w, WriterText(w)));
+    }
+    EXPECT_EQ(lines, expected);
+}
+
 // A line that fills the test's pipe (one page) by itself.
 constexpr std::size_t kPipeSize = 4096;
 const std::string kPageFillingText(kPipeSize - (kTimestampLength + 1) -
