@@ -125,7 +125,7 @@ TEST_F(ManyWritersTest, EveryRecordOnceWholeAndInOrderWithSharedWrites)
         // beside the writer (QueuedWritersTest shows batches on any machine).
         if (writesBefore >= 0) {
             const long long records = threads * static_cast<long long>(kRecordsPerThread);
-            if (threads == 16 && std::thread::hardware_concurrency() >= 4) {
+            if (threads == 16 && ProcessorsOfThisProcess() >= 4) {
                 EXPECT_LT(writes * 10, records * 9) << writes << " writes for " << records;
             }
             std::printf("%d threads: %.2f records per write\n", threads,

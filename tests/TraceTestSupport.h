@@ -120,6 +120,8 @@ int ProcessId();
 // The write system calls this process has made so far, or -1 where the
 // system does not count them.
 long long SystemWritesSoFar();
+// The processors this process may run on (its affinity, which taskset sets).
+int ProcessorsOfThisProcess();
 // The threads this process has now; -1 when the system does not say.
 int ThreadCount();
 std::tm LocalTimeOf(std::time_t time);

@@ -226,3 +226,13 @@ long long SystemWritesSoFar()
 {
     return -1;  // Wine counts no I/O operations of a process
 }
+
+int ProcessorsOfThisProcess()
+{
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
+    int count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+}
