@@ -65,8 +65,9 @@ if [ ! -e "$ready" ]; then
   exec 8>&-
 fi
 # On a busy machine Wine now and then fails to start a program at all
-# ("ShellExecuteEx failed: Internal error"), and a moment later starts it.
-# Such a start is tried again, twice at most. The program's errors are kept
+# ("ShellExecuteEx failed: Internal error", or "wine client error" from a
+# server that was going), and a moment later starts it. Such a start is
+# tried again, twice at most. The program's errors are kept
 # until it ends, to look for that message, and then passed on; a run that is
 # stopped passes them on too.
 errors="$(mktemp)"
@@ -74,7 +75,8 @@ trap 'cat "$errors" >&2; rm -f "$errors"; exit 143' TERM INT
 for try in 1 2 3; do
   wine "$@" 2>"$errors"
   status=$?
-  [ "$status" -ne 0 ] && grep -q "^ShellExecuteEx failed: Internal error" "$errors" || break
+  [ "$status" -ne 0 ] &&
+    grep -q -e "^ShellExecuteEx failed: Internal error" -e "^wine client error:" "$errors" || break
   [ "$try" -lt 3 ] && sleep 1
 done
 cat "$errors" >&2

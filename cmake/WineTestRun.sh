@@ -54,6 +54,10 @@ stop() {
   [ "$(cat "$holder" 2>/dev/null)" = "$name" ] || return 0
   rm -f "$holder"
   "$run" wineserver -k </dev/null >/dev/null 2>&1 || true
+  # The server goes a moment after it is told to: the next run's first
+  # program (ctest lists a suite's tests before its first test) would reach
+  # the going server and fail with "recvmsg: Connection reset by peer".
+  "$run" wineserver -w </dev/null >/dev/null 2>&1 || true
 }
 
 case $action in

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -36,11 +37,28 @@ const std::string kWriterFile = "writer.cpp";
 const std::string kWriterTexts[kWriters] = {WriterText(0), WriterText(1), WriterText(2),
                                             WriterText(3)};
 
+// Which writers have come to their trace call: a writer's first wait in a
+// system call may be the thread's start-up (a sanitizer's lock), not the
+// library's.
+std::atomic<bool> calling[kWriters];
+
 template <int number>
 void TraceAsWriter()
 {
+    calling[number] = true;
     CPreltaTrace::instance("queued writers")
         ->Traceout(1, kWriterTag, kWriterFile, number, kWriterTexts[number]);
+}
+
+// Starts writer w with call and waits until its trace call waits in the
+// system call of that number.
+bool StartAndWaitIn(HostThread& writer, int w, void (*call)(), long systemCall)
+{
+    calling[w] = false;
+    writer.call = call;
+    if (!writer.Start()) return false;
+    while (!calling[w]) std::this_thread::yield();
+    return WaitUntilBlockedIn(writer.id, systemCall, [] { return false; });
 }
 
 void (*const kWriterCalls[kWriters])() = {TraceAsWriter<0>, TraceAsWriter<1>, TraceAsWriter<2>,
@@ -120,10 +138,8 @@ TEST_F(QueuedWritersTest, WritersQueuedBehindACancelledWriteGoOn)
         writers[1].stack = stack;
         writers[1].stackSize = kStackSize;
         for (int w = 0; w < kWriters; ++w) {
-            writers[w].call = kWriterCalls[w];
-            ASSERT_TRUE(writers[w].Start());
             const long call = w == 0 ? SYS_write : SYS_futex;
-            ASSERT_TRUE(WaitUntilBlockedIn(writers[w].id, call, [] { return false; }));
+            ASSERT_TRUE(StartAndWaitIn(writers[w], w, kWriterCalls[w], call));
         }
         if (c.cancelQueued) {
             for (int w = 1; w < kWriters; ++w) pthread_cancel(writers[w].thread);
@@ -208,10 +224,8 @@ TEST_F(QueuedWritersTest, RecordsQueuedBehindAWriteGoOutInOneWrite)
     fifo.Fill();
     HostThread writers[kWriters];
     for (int w = 0; w < kWriters; ++w) {
-        writers[w].call = kWriterCalls[w];
-        ASSERT_TRUE(writers[w].Start());
         const long call = w == 0 ? SYS_write : SYS_futex;
-        ASSERT_TRUE(WaitUntilBlockedIn(writers[w].id, call, [] { return false; }));
+        ASSERT_TRUE(StartAndWaitIn(writers[w], w, kWriterCalls[w], call));
     }
     const long long writesBefore = SystemWritesSoFar();
     FifoReader reader(fifo);
@@ -239,6 +253,7 @@ const std::string kPageFillingText(kPipeSize - (kTimestampLength + 1) -
 
 void TraceAPageAsWriter()
 {
+    calling[0] = true;
     CPreltaTrace::instance("queued writers")
         ->Traceout(1, kWriterTag, kWriterFile, 0, kPageFillingText);
 }
@@ -260,12 +275,9 @@ TEST_F(QueuedWritersTest, RecordOfASignalHandlerDuringABatchLeavesTheBatchWhole)
     fifo.Fill();
     HostThread writers[kWriters];
     const auto start = [&writers](int w, long call) {
-        writers[w].call = kWriterCalls[w];
-        return writers[w].Start() && WaitUntilBlockedIn(writers[w].id, call, [] { return false; });
+        return StartAndWaitIn(writers[w], w, kWriterCalls[w], call);
     };
-    writers[0].call = TraceAPageAsWriter;
-    ASSERT_TRUE(writers[0].Start());
-    ASSERT_TRUE(WaitUntilBlockedIn(writers[0].id, SYS_write, [] { return false; }));
+    ASSERT_TRUE(StartAndWaitIn(writers[0], 0, TraceAPageAsWriter, SYS_write));
     ASSERT_TRUE(start(1, SYS_futex));
     ASSERT_TRUE(start(2, SYS_futex));
     // The filler read, the first writer's line fills the pipe again: the next
