@@ -12,9 +12,11 @@
 // together share the cost of one system call, and each Traceout still returns
 // only after the write that carried its line.
 //
-// Nobody hands the lock over: a waiter spins a while on its record and on the
-// lock, takes the lock when it is free and writes the batch itself, and after
-// the spin sleeps in the lock as any thread would. A thread that holds the
+// Nobody hands the lock over: the first thread that queues behind a write
+// spins on its record and on the lock, the others on their records alone;
+// the one that finds the lock free takes it and writes the batch itself, and
+// a waiter whose spin ends sleeps in the lock as any thread would. A thread
+// that holds the
 // lock writes one batch at most (its own record and up to kMostRecords - 1
 // queued ones) and lets go; a record left in the queue is written by the next
 // holder or by its own thread.
@@ -46,13 +48,13 @@ struct RecordBatch {
     std::size_t count;
 };
 
-// One Traceout's turn at the file. Made before the record takes the lock, it
-// takes the lock or waits in the queue; its end, also when its thread unwinds
-// (a cancelled write, pthread_exit from a signal handler), lets go of the
-// lock and of every record it took, and takes its own record out of the
-// queue, so that no other thread is left waiting or reading a gone record.
-// A thread that finds the lock free pays one take and one release, as
-// without the queue.
+// One Traceout's turn at the file, for a record that found the lock held or
+// records queued: it waits in the queue, or writes a batch; its end, also
+// when its thread unwinds (a cancelled write, pthread_exit from a signal
+// handler), lets go of the lock and of every record it took, and takes its
+// own record out of the queue, so that no other thread is left waiting or
+// reading a gone record. A record that finds the lock free and nothing
+// queued needs none: it pays one take and one release, as without the queue.
 class CWriteTurn
 {
 public:
