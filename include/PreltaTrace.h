@@ -109,6 +109,7 @@ private:
     // Under the lock: the switch check, the filter, the stamp, the write and
     // the count of one record, or of the records of a batch.
     void WriteInTurn(int taken, int level, prelta::CRecordDraft& draft);
+    bool GoesOut(int level, std::time_t now);
     void WriteOne(int level, prelta::CRecordDraft& draft, std::time_t now);
     void WriteBatch(prelta::CWriteTurn& turn, const prelta::RecordBatch& batch, std::time_t now);
     void CountRecords(int count);

@@ -131,6 +131,18 @@ void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
     WriteBatch(turn, turn.Batch(), now);
 }
 
+// Under the lock, after the switch check: whether a record of level is
+// written. The filter and a silent or closed file drop it (counted with
+// TraceReload), and after a crash line nothing follows it.
+inline bool CPreltaTrace::GoesOut(int level, std::time_t now)
+{
+    if (!Passes(level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) {
+        if (FollowsRunInfo(_reload)) CountDropWhileSilent(level, now);
+        return false;
+    }
+    return !prelta::CCrashRecord::HasEnded();  // the crash line stays last
+}
+
 // One record, written from its draft.
 void CPreltaTrace::WriteOne(int level, prelta::CRecordDraft& draft, std::time_t now)
 {
@@ -138,11 +150,7 @@ void CPreltaTrace::WriteOne(int level, prelta::CRecordDraft& draft, std::time_t 
         if (!SwitchFile()) return;
         OpenFileAndTrunc();
     }
-    if (!Passes(level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) {
-        if (FollowsRunInfo(_reload)) CountDropWhileSilent(level, now);
-        return;
-    }
-    if (prelta::CCrashRecord::HasEnded()) return;  // the crash line stays last
+    if (!GoesOut(level, now)) return;
     prelta::RunsWithoutThrowing([&] {
         const std::string_view line = _recordLine->Stamp(draft, now);
         _outFile->Write(line.data(), line.size());
@@ -176,11 +184,7 @@ void CPreltaTrace::WriteOne(int level, prelta::CRecordDraft& draft, std::time_t 
             if (!SwitchFile()) continue;
             OpenFileAndTrunc();
         }
-        if (!Passes(queued.level, _traceLevel) || IsSilent() || !_outFile->IsOpen()) {
-            if (FollowsRunInfo(_reload)) CountDropWhileSilent(queued.level, now);
-            continue;
-        }
-        if (prelta::CCrashRecord::HasEnded()) continue;  // the crash line stays last
+        if (!GoesOut(queued.level, now)) continue;
         prelta::RunsWithoutThrowing([&] {
             const prelta::CRecordLine::StampedLine line =
                 _recordLine->StampApart(*queued.draft, now);

@@ -214,11 +214,7 @@ void CWriteTurn::Hold()
         if (outcome == kWritten || outcome == kTryAgain) _queued = false;
     }
     if (!_holds) return;
-    for (std::size_t i = _released; i < _batch.count; ++i) {
-        if (_batch.records[i] != &_own) {
-            _batch.records[i]->outcome.store(kTryAgain, std::memory_order_release);
-        }
-    }
+    ReleaseUpTo(_batch.count, kTryAgain);
     if (_queued) Unlink(_own);
     if (_writesBatch) queue.writing = false;
     _lock.Unlock();
@@ -296,9 +292,15 @@ bool CWriteTurn::TakeArrivalsInto(std::size_t most)
 
 void CWriteTurn::Release(std::size_t count)
 {
+    ReleaseUpTo(count, kWritten);
+}
+
+// Gives the records of the batch up to count, but its own, their outcome.
+void CWriteTurn::ReleaseUpTo(std::size_t count, int outcome)
+{
     for (std::size_t i = _released; i < count; ++i) {
         if (_batch.records[i] != &_own) {
-            _batch.records[i]->outcome.store(kWritten, std::memory_order_release);
+            _batch.records[i]->outcome.store(outcome, std::memory_order_release);
         }
     }
     _released = count;

@@ -106,6 +106,7 @@ private:
     void Hold();
     bool TakeBatch();
     bool TakeArrivalsInto(std::size_t most);
+    void ReleaseUpTo(std::size_t count, int outcome);
     void Finish();
 
     // Set where they are first needed: a thread that finds the lock free
