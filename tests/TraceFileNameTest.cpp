@@ -71,4 +71,34 @@ TEST(TraceFileName, ForwardSlashEndsAFolderOfTheOpenedPath)
     EXPECT_EQ(prelta::FileNameStart("logs/a_0.txt"), SlashSeparates() ? 5u : 0u);
 }
 
+// The name is cut after the last separator wherever it stands: paths of every
+// length up to three blocks of sixteen, with one or two separators of each
+// kind at every place, the rest of the bytes ones that sit beside "/" and
+// "\\" in the code table, against the plain search from the end.
+TEST(TraceFileName, NameStartsAfterTheLastSeparatorAtAnyPlace)
+{
+    const std::string separators = prelta::platform::kPathSeparators;
+    const auto expected = [&](const std::string& path) {
+        const std::size_t last = path.find_last_of(separators);
+        return last == std::string::npos ? 0 : last + 1;
+    };
+    for (std::size_t size = 0; size <= 48; ++size) {
+        std::string path(size, '.');
+        for (std::size_t i = 0; i < size; ++i) path[i] = "a.0]_["[i % 6];
+        ASSERT_EQ(prelta::FileNameStart(path), expected(path)) << path;
+        for (const char separator : {'/', '\\'}) {
+            for (std::size_t at = 0; at < size; ++at) {
+                std::string one = path;
+                one[at] = separator;
+                ASSERT_EQ(prelta::FileNameStart(one), expected(one)) << one;
+                for (std::size_t second = 0; second < at; ++second) {
+                    std::string two = one;
+                    two[second] = separator == '/' ? '\\' : '/';
+                    ASSERT_EQ(prelta::FileNameStart(two), expected(two)) << two;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -9,7 +9,7 @@
 // Each file it opens is a file of the run, which the bound of TraceMaxFiles
 // counts from. With TraceKeepRuns nothing is emptied: the object goes on in a
 // new file of the path's sequence, which the path then names.
-void CPreltaTrace::OpenFileAndTrunc()
+[[gnu::noinline]] void CPreltaTrace::OpenFileAndTrunc()
 {
     _recordCount.store(0, std::memory_order_relaxed);
     if (_fileSequence != nullptr) {

@@ -63,7 +63,7 @@ std::string ReopenedText(const prelta::CLevelReload::SilentDrops& drops)
 }
 
 // Under the lock. The level read holds from the next record on.
-void CPreltaTrace::FollowRunInfo(std::time_t now)
+[[gnu::noinline]] void CPreltaTrace::FollowRunInfo(std::time_t now)
 {
     if (!_reload->TakesLook(now)) return;
     prelta::RunsWithoutThrowing([&] {
@@ -73,7 +73,7 @@ void CPreltaTrace::FollowRunInfo(std::time_t now)
     if (IsSilent()) ReopenSilentFile(now);
 }
 
-void CPreltaTrace::CountDropWhileSilent(int level, std::time_t now)
+[[gnu::noinline]] void CPreltaTrace::CountDropWhileSilent(int level, std::time_t now)
 {
     if (IsSilent() && level != 0 && level <= _traceLevel.load(std::memory_order_relaxed)) {
         _reload->CountSilentDrop(now);

@@ -250,9 +250,9 @@ namespace prelta {
 CRecordDraft::CRecordDraft(const RecordFields& fields, std::string_view lineEnd, bool utf8)
     : _fields(fields), _lineEnd(lineEnd), _bodyEnd(nullptr)
 {
-    const Body body = HostBody(fields);
     // ASCII is UTF-8 as it stands, and so is what is in the file's encoding.
-    if (utf8 && !fields.inFileEncoding && !IsAscii(body)) return;
+    if (utf8 && !fields.inFileEncoding && !IsAscii(HostBody(fields))) return;
+    const Body body = HostBody(fields);
     if (kStampRoom + MostBodySize(body, lineEnd) <= kSize) {
         _bodyEnd = PutBody(_buffer + kStampRoom, body, lineEnd);
     }
@@ -287,23 +287,31 @@ std::string_view CRecordLine::StampedLine::Joined() const
         if (clock.seconds != _stampSecond) MakeMillisecondStamp(clock.seconds);
         PutMilliseconds(_stamp + _millisecondsAt, clock.milliseconds);
     }
-    char* start = draft._buffer + kStampRoom;
-    char* end = draft._bodyEnd;
-    if (end == nullptr) {
-        Body body = HostBody(draft._fields);
-        // The source file is converted whole before its name is cut, so that
-        // a byte of a double-byte character is never taken for a separator.
-        if (_utf8 && !draft._fields.inFileEncoding) {
-            body.tag = _utf8->Encode(kTagSlot, body.tag);
-            body.sourceFile = _utf8->Encode(kSourceSlot, body.sourceFile);
-            body.text = _utf8->Encode(kTextSlot, body.text);
-        }
-        _buffer.resize(kStampRoom + BodySize(body, draft._lineEnd));
-        _trimDue = true;
-        start = &_buffer[kStampRoom];
-        end = PutBody(start, body, draft._lineEnd);
+    const std::string_view stamp(_stamp, _stampLength);
+    if (draft._bodyEnd == nullptr) {
+        const Rest rest = BuildInBuffer(draft);
+        return {stamp, rest.start, rest.size};
     }
-    return {std::string_view(_stamp, _stampLength), start, static_cast<std::size_t>(end - start)};
+    char* const start = draft._buffer + kStampRoom;
+    return {stamp, start, static_cast<std::size_t>(draft._bodyEnd - start)};
+}
+
+// The body of a record its draft left here, built in the shared buffer: the
+// source file is converted whole before its name is cut, so that a byte of a
+// double-byte character is never taken for a separator.
+CRecordLine::Rest CRecordLine::BuildInBuffer(const CRecordDraft& draft)
+{
+    Body body = HostBody(draft._fields);
+    if (_utf8 && !draft._fields.inFileEncoding) {
+        body.tag = _utf8->Encode(kTagSlot, body.tag);
+        body.sourceFile = _utf8->Encode(kSourceSlot, body.sourceFile);
+        body.text = _utf8->Encode(kTextSlot, body.text);
+    }
+    _buffer.resize(kStampRoom + BodySize(body, draft._lineEnd));
+    _trimDue = true;
+    char* const start = &_buffer[kStampRoom];
+    char* const end = PutBody(start, body, draft._lineEnd);
+    return {start, static_cast<std::size_t>(end - start)};
 }
 
 void CRecordLine::MakeSecondStamp(std::time_t second)

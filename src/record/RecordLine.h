@@ -129,6 +129,13 @@ private:
     // Out of line, so that Trim, which every record calls, needs no frame.
     [[gnu::noinline]] void TrimBuffers();
     StampedLine StampPieces(CRecordDraft& draft, std::time_t now);
+    // The line after its stamp, of a record too large for its draft or one
+    // to convert: rare, and kept out of the record path's code.
+    struct Rest {
+        char* start;
+        std::size_t size;
+    };
+    [[gnu::noinline]] Rest BuildInBuffer(const CRecordDraft& draft);
     // The stamp's text of a new second, in either form.
     [[gnu::noinline]] void MakeSecondStamp(std::time_t second);
     [[gnu::noinline]] void MakeMillisecondStamp(std::time_t second);

@@ -11,6 +11,15 @@
 #include "record/RecordLine.h"
 #include "record/WriteTurn.h"
 
+// WriteRecordOf is called as declared, with references to the host's
+// strings, so that Traceout hands the call on as a jump: GCC would otherwise
+// pass the strings' pieces one by one, partly on the stack.
+#if defined(__has_attribute) && __has_attribute(noipa)
+#define PRELTA_CALLED_AS_DECLARED __attribute__((noipa))
+#else
+#define PRELTA_CALLED_AS_DECLARED __attribute__((noinline))
+#endif
+
 namespace {
 
 // Whether the level filter lets a record of level through.
@@ -45,7 +54,7 @@ void CPreltaTrace::Traceout(int level, const std::string& tag, const std::string
 // Kept out of Traceout, so that the record's fields and its draft are not in
 // Traceout's frame: a frame with them gets the stack protector's check, which
 // a dropped record would pay for too.
-[[gnu::noinline]] void CPreltaTrace::WriteRecordOf(int level, const std::string& tag,
+PRELTA_CALLED_AS_DECLARED void CPreltaTrace::WriteRecordOf(int level, const std::string& tag,
                                                    const std::string& sourceFile, int line,
                                                    const std::string& text)
 {
@@ -105,7 +114,14 @@ bool CPreltaTrace::DropsUnlocked(int level)
 // tests/PluginLoadTestWin32.cpp makes those of the default settings while a
 // plugin's DllMain keeps the loader lock. Queued records wait outside the
 // lock, spinning on words of their own.
-void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
+//
+// Flattened: the draft, the lock, the stamp and the write are inlined into
+// one function, so that an ordinary record makes no call but the clock's and
+// the write's. What is rare stays out of it, marked noinline where it is
+// defined: the switch (SwitchFile, OpenFileAndTrunc), the look at
+// RunInfo.ini, a silent file's count, the stamp of a new second, a line built
+// outside its draft and the queue (WriteInTurn).
+[[gnu::flatten]] void CPreltaTrace::WriteRecord(const prelta::RecordFields& record)
 {
     prelta::CRecordDraft draft(record, prelta::platform::kLineEnd, UsesUtf8(_recordLine));
     const int taken = _fileLock.TryLock();
@@ -210,7 +226,7 @@ void CPreltaTrace::CountRecords(int count)
 
 // The next name is made first, the one step that can fail (memory): false
 // then, with the path and the file as they were.
-bool CPreltaTrace::SwitchFile()
+[[gnu::noinline]] bool CPreltaTrace::SwitchFile()
 {
     std::string next;
     if (!prelta::RunsWithoutThrowing([&] { next = prelta::NextTraceFilePath(_outFilePath); })) {

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,14 +16,63 @@ const char* const kOpenPathSeparators = kPathSeparators;
 const std::string_view kLineEnd = "\n";
 const char kPreferredSeparator = '/';
 
-// The C library's backward search for each separator, the second only after
-// the first one found.
+namespace {
+
+// Sixteen bytes, compared with one byte each at once (GCC's and Clang's
+// vectors: SSE2 on x86-64, NEON on ARM).
+using Block = unsigned char __attribute__((vector_size(16)));
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t kLowSevenBits = kEveryByte * 0x7F;
+
+// 0x80 in each byte of word that is byte, 0 in every other: exact, so the
+// highest mark is the last such byte (a borrow of the shorter form can mark
+// a byte above a real one).
+std::uint64_t BytesEqual(std::uint64_t word, char byte)
+{
+    const std::uint64_t x = word ^ (kEveryByte * static_cast<unsigned char>(byte));
+    return ~(((x & kLowSevenBits) + kLowSevenBits) | x | kLowSevenBits);
+}
+
+// Where, in the eight bytes whose marks these are, the last marked one ends.
+// The marks of bytes loaded from memory are in memory order from the low
+// byte up, as on every little-endian processor this builds for.
+std::size_t AfterLastMark(std::uint64_t marks)
+{
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are read little-endian");
+    return static_cast<std::size_t>(63 - __builtin_clzll(marks)) / 8 + 1;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+// From the end, both separators in one pass, sixteen bytes at a time, then
+// eight, then one: most source paths are a few blocks long and have their
+// name in the last one, so a record's name costs one compare of a block.
 std::size_t AfterLastPathSeparator(const char* path, std::size_t size)
 {
-    const auto* slash = static_cast<const char*>(memrchr(path, '/', size));
-    const std::size_t start = slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
-    const auto* backslash = static_cast<const char*>(memrchr(path + start, '\\', size - start));
-    return backslash == nullptr ? start : static_cast<std::size_t>(backslash - path) + 1;
+    std::size_t end = size;
+    for (; end >= 16; end -= 16) {
+        Block block;
+        std::memcpy(&block, path + end - 16, 16);
+        const auto marks = (block == '/') | (block == '\\');
+        std::uint64_t low;
+        std::uint64_t high;
+        std::memcpy(&low, &marks, 8);
+        std::memcpy(&high, reinterpret_cast<const char*>(&marks) + 8, 8);
+        if (high != 0) return end - 8 + AfterLastMark(high);
+        if (low != 0) return end - 16 + AfterLastMark(low);
+    }
+    if (end >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, path + end - 8, 8);
+        const std::uint64_t marks = BytesEqual(word, '/') | BytesEqual(word, '\\');
+        if (marks != 0) return end - 8 + AfterLastMark(marks);
+        end -= 8;
+    }
+    while (end > 0 && !IsSeparator(path[end - 1])) --end;
+    return end;
 }
 
 bool ExecutableFolder(std::string& folder)
