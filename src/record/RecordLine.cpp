@@ -13,6 +13,8 @@
 
 namespace {
 
+using prelta::kStampRoom;
+
 // The level names, four letters each, at four times the level.
 constexpr char kLevelNames[] = "    CRITERROWARNINFO";
 constexpr int kLastNamedLevel = 4;
@@ -24,9 +26,6 @@ constexpr std::size_t kLongestDecimal = 11;  // "-2147483648"
 constexpr std::size_t kTagSlot = 0;
 constexpr std::size_t kSourceSlot = 1;
 constexpr std::size_t kTextSlot = 2;
-
-// The room in front of a line's body for the longest time stamp.
-constexpr std::size_t kStampRoom = 48;
 
 // The body's bytes besides its pieces: the spaces, the opener and the closer,
 // and the level and line numbers at their longest.

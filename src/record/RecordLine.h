@@ -42,6 +42,9 @@ struct RecordFields {
     bool inFileEncoding = false;
 };
 
+// The room in front of a line's body in its draft, for the longest stamp.
+constexpr std::size_t kStampRoom = 48;
+
 // The draft of one record's line, on the caller's stack. An ordinary record
 // is written into it at once, behind room for the stamp. A record too large
 // for it, and in UTF-8 mode one whose pieces are not all ASCII (which the
@@ -54,6 +57,17 @@ public:
 
     CRecordDraft(const CRecordDraft&) = delete;
     CRecordDraft& operator=(const CRecordDraft&) = delete;
+
+    // Asks the processor for the draft and its line's first bytes, for a
+    // writer that will copy the lines of several threads' drafts: their
+    // cache lines then move from those threads' processors together, not
+    // one after another.
+    void Prefetch() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(_buffer + kStampRoom);
+        __builtin_prefetch(_buffer + kStampRoom + 64);
+    }
 
 private:
     friend class CRecordLine;

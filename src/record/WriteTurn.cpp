@@ -3,6 +3,7 @@
 #include "TraceMutex.h"
 #include "platform/CpuRelax.h"
 #include "platform/Platform.h"
+#include "record/RecordLine.h"
 
 namespace prelta {
 
@@ -278,6 +279,7 @@ bool CWriteTurn::TakeArrivalsInto(std::size_t most)
             AppendChain(newest);
             break;
         }
+        record->draft->Prefetch();  // on its way while the walk goes on
         walked[walkedCount++] = record;
     }
     bool ownTaken = false;
