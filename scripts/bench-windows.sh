@@ -39,18 +39,24 @@ if [ "${1:-}" = --baseline ]; then
   # The DLL as it was before records of threads that arrive together shared
   # a write (BENCH_BASELINE names another commit), built from that commit's
   # sources with their own build, beside the DLL as built.
-  baseline_source="$PWD/build-windows/baseline-source"
-  rm -rf "$baseline_source"
-  mkdir -p "$baseline_source"
-  git archive "${BENCH_BASELINE:-67ad577}" | tar -x -C "$baseline_source"
-  cmake -S "$baseline_source" -B build-windows/baseline -G Ninja \
+  # A build folder of each commit's own: sources unpacked with their commit's
+  # times into a folder built before would look older than its objects.
+  baseline_commit="$(git rev-parse --short "${BENCH_BASELINE:-67ad577}")"
+  baseline_source="$PWD/build-windows/baseline-$baseline_commit-source"
+  baseline_build="build-windows/baseline-$baseline_commit"
+  if [ ! -d "$baseline_source" ]; then
+    mkdir -p "$baseline_source.part"
+    git archive "$baseline_commit" | tar -x -C "$baseline_source.part"
+    mv "$baseline_source.part" "$baseline_source"
+  fi
+  cmake -S "$baseline_source" -B "$baseline_build" -G Ninja \
     --toolchain "$baseline_source/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPRELTATRACE_BUILD_TESTS=OFF -DPRELTATRACE_BUILD_EXAMPLES=OFF \
     -DPRELTATRACE_BUILD_CHECK=OFF -DPRELTATRACE_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-windows/baseline --target PreltaTrace >/dev/null
+  cmake --build "$baseline_build" --target PreltaTrace >/dev/null
   cmake --build build-windows --target preltatrace_bench_builds >/dev/null
+  cp "$baseline_build/PreltaTrace.dll" build-windows/bench/windows/builds/PreltaTrace-baseline.dll
   cd build-windows/bench/windows/builds
-  cp ../../../baseline/PreltaTrace.dll PreltaTrace-baseline.dll
   exec ../../../wine/run --turn ./preltatrace_bench_builds.exe PreltaTrace.dll \
     PreltaTrace-baseline.dll "${run_args[@]}"
 fi

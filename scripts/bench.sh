@@ -8,10 +8,16 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh build test bench
 # The library before its records shared writes (67ad577), built beside this tree's for
 # the threads benchmark (BENCH_BASELINE names another commit).
-baseline_source="$PWD/build-bench/baseline-source"
-rm -rf "$baseline_source"
-mkdir -p "$baseline_source"
-git archive "${BENCH_BASELINE:-67ad577}" | tar -x -C "$baseline_source"
+# Each commit has a folder of its own (bench/CMakeLists.txt builds it beside,
+# named after it): sources unpacked with their commit's times into a folder
+# built before would look older than its objects, and stay unbuilt.
+baseline_commit="$(git rev-parse --short "${BENCH_BASELINE:-67ad577}")"
+baseline_source="$PWD/build-bench/baseline-$baseline_commit-source"
+if [ ! -d "$baseline_source" ]; then
+  mkdir -p "$baseline_source.part"
+  git archive "$baseline_commit" | tar -x -C "$baseline_source.part"
+  mv "$baseline_source.part" "$baseline_source"
+fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPRELTATRACE_BUILD_TESTS=OFF \
   -DPRELTATRACE_BUILD_EXAMPLES=OFF -DPRELTATRACE_BUILD_BENCH=ON \
   -DPRELTATRACE_BASELINE_SOURCE="$baseline_source" >/dev/null
