@@ -162,6 +162,11 @@ void DestroyMutex(RecursiveMutex* mutex);
 // Whether no thread seems to hold the mutex: a look without taking it, for a
 // waiter that spins, which may be wrong either way a moment later.
 bool MutexLooksFree(const RecursiveMutex& mutex);
+// Lets another thread that is ready run on this processor, if there is one;
+// returns at once if not. A thread that spins waiting for another calls it
+// now and then, so that on a machine with fewer processors than busy
+// threads the one it waits for is not kept from running.
+void YieldToReadyThread();
 // Has the child of every later fork() run handler, once the mutexes are free
 // again; nothing on Windows, which has no fork. False when the system cannot
 // register it.

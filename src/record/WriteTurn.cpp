@@ -24,6 +24,11 @@ constexpr std::size_t kMostWalked = 64;
 // About as long as a few writes: most waits end within the spin, and a longer
 // one (a slow disk, a holder that lost its processor) sleeps in the lock.
 constexpr int kSpins = 2000;
+// Every so many spins a waiter lets a thread that is ready run in its place:
+// with more writing threads than processors, sixteen waiters spinning on two
+// processors kept the holder from running (under Wine 3.4 times the time per
+// record of the library before shared writes).
+constexpr int kSpinsBetweenYields = 32;
 
 struct RecordQueue {
     std::atomic<QueuedRecord*> arrived{nullptr};
@@ -140,7 +145,11 @@ void Unlink(QueuedRecord& record)
             return outcome;
         }
         if (leads && lock.LooksFree() && lock.TryLock() == 0) return kLockTaken;
-        platform::CpuRelax();
+        if (spin % kSpinsBetweenYields == kSpinsBetweenYields - 1) {
+            platform::YieldToReadyThread();
+        } else {
+            platform::CpuRelax();
+        }
     }
     return kSpunOut;
 }

@@ -2,6 +2,7 @@
 // fork() never leaves held in the child.
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -202,6 +203,11 @@ void DestroyMutex(RecursiveMutex* lock)
 bool MutexLooksFree(const RecursiveMutex& lock)
 {
     return lock.state.load(std::memory_order_relaxed) == kMutexFree;
+}
+
+void YieldToReadyThread()
+{
+    sched_yield();
 }
 
 bool RunInForkChild(void (*handler)())

@@ -244,6 +244,11 @@ bool MutexLooksFree(const RecursiveMutex& mutex)
     return *static_cast<const volatile HANDLE*>(&mutex.section.OwningThread) == nullptr;
 }
 
+void YieldToReadyThread()
+{
+    SwitchToThread();
+}
+
 bool RunInForkChild(void (*)())
 {
     return true;
