@@ -193,9 +193,7 @@ void CPreltaTrace::WriteOne(int level, prelta::CRecordDraft& draft, std::time_t 
         uncounted = 0;
         turn.Release(released);
     };
-    std::size_t prefetched = 0;  // the drafts asked for ahead of their copy
     for (std::size_t i = 0; i < batch.count || (i == batch.count && turn.TakeLate()); ++i) {
-        for (; prefetched < batch.count; ++prefetched) batch.records[prefetched]->draft->Prefetch();
         const prelta::QueuedRecord& queued = *batch.records[i];
         if (_recordCount.load(std::memory_order_relaxed) + uncounted >= FILE_MAX_RECORD_COUNT) {
             writeOut(i);

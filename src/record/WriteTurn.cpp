@@ -246,6 +246,7 @@ bool CWriteTurn::TakeBatch()
     while (queue.pending != nullptr && _batch.count + 1 < RecordBatch::kMostRecords) {
         QueuedRecord* const record = TakePending();
         if (record == &_own) ownTaken = true;
+        record->draft->Prefetch();
         _batch.records[_batch.count++] = record;
     }
     if (TakeArrivalsInto(RecordBatch::kMostRecords - (ownTaken ? 0 : 1))) ownTaken = true;
@@ -273,7 +274,10 @@ bool CWriteTurn::TakeLate()
 
 // Moves the arrivals, oldest first, into the batch while it has fewer than
 // most records, and the rest behind the pending ones; true when its own
-// record was among those taken. The arrivals are only read, not linked anew,
+// record was among those taken. Each record's draft is asked for as the walk
+// meets it (CRecordDraft::Prefetch), as the pending ones' are as they are
+// taken, so that the drafts are on their way before the writer copies their
+// lines. The arrivals are only read, not linked anew,
 // unless they are many or some are left over: the records are on other
 // threads' stacks, and every write to them is a cache line that moves
 // between processors.
@@ -288,7 +292,7 @@ bool CWriteTurn::TakeArrivalsInto(std::size_t most)
             AppendChain(newest);
             break;
         }
-        record->draft->Prefetch();  // on its way while the walk goes on
+        record->draft->Prefetch();
         walked[walkedCount++] = record;
     }
     bool ownTaken = false;

@@ -16,10 +16,10 @@
 // spins on its record and on the lock, the others on their records alone,
 // each letting a ready thread run now and then; the one that finds the lock
 // free takes it and writes the batch itself, and a waiter whose spin ends
-// sleeps in the lock as any thread would. A thread
-// that holds the lock writes one batch at most (its own record and up to
-// kMostRecords - 1 queued ones) and lets go; a record left in the queue is
-// written by the next holder or by its own thread.
+// sleeps in the lock as any thread would. A thread that holds the lock
+// writes one batch at most (its own record and up to kMostRecords - 1 queued
+// ones) and lets go; a record left in the queue is written by the next
+// holder or by its own thread.
 //
 // The queue is the process's, as the trace object is: the records that
 // arrived, newest first, in one word, and those a holder moved out of it and
