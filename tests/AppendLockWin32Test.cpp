@@ -25,7 +25,8 @@
 #include "platform/win32/WidePathWin32.h"
 
 namespace fs = std::filesystem;
-using prelta::platform::AppendLockName;
+using prelta::platform::AppendLockSlot;
+using prelta::platform::AppendLockTableName;
 using prelta::platform::CAppendLock;
 using prelta::platform::CloseAppendLock;
 using prelta::platform::OpenAppendLock;
@@ -99,16 +100,19 @@ class CLockWord
 public:
     explicit CLockWord(const std::string& path)
     {
-        const std::wstring name = AppendLockName(prelta::platform::FullPath(Wide(path)));
-        _mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name.c_str());
+        _mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, AppendLockTableName());
         if (_mapping != nullptr) {
-            _word = static_cast<lockword::Word*>(
-                MapViewOfFile(_mapping, FILE_MAP_WRITE, 0, 0, sizeof(lockword::Word)));
+            _view = MapViewOfFile(_mapping, FILE_MAP_WRITE, 0, 0, 0);
+        }
+        if (_view != nullptr) {
+            const std::size_t slot = AppendLockSlot(prelta::platform::FullPath(Wide(path)));
+            _word = reinterpret_cast<lockword::Word*>(static_cast<unsigned char*>(_view) +
+                                                      slot * prelta::platform::kAppendLockSlotBytes);
         }
     }
     ~CLockWord()
     {
-        if (_word != nullptr) UnmapViewOfFile(_word);
+        if (_view != nullptr) UnmapViewOfFile(_view);
         if (_mapping != nullptr) CloseHandle(_mapping);
     }
     CLockWord(const CLockWord&) = delete;
@@ -119,6 +123,7 @@ public:
 
 private:
     HANDLE _mapping = nullptr;
+    void* _view = nullptr;
     lockword::Word* _word = nullptr;
 };
 
@@ -243,6 +248,17 @@ protected:
 
     std::string PathOf(const char* name) const { return (_folder / name).string(); }
 
+    // A file of the folder whose lock is not the word of the file at path:
+    // two files of the many that the table's words serve may share one.
+    std::string PathAtAnotherWord(const std::string& path) const
+    {
+        const std::size_t taken = AppendLockSlot(prelta::platform::FullPath(Wide(path)));
+        for (int n = 0;; ++n) {
+            const std::string other = (_folder / ("other" + std::to_string(n) + ".txt")).string();
+            if (AppendLockSlot(prelta::platform::FullPath(Wide(other))) != taken) return other;
+        }
+    }
+
     fs::path _folder;
 };
 
@@ -287,17 +303,20 @@ TEST_F(AppendLockWin32, WriteAndEmptyingWaitForALiveHolder)
 }
 
 // A process holding one file's lock never holds up another file's: the other
-// file's lock is free to take at once, and only the held file's is not.
+// file's lock is free to take at once, and only the held file's is not,
+// however its path is spelled.
 TEST_F(AppendLockWin32, DifferentFilesHaveLocksOfTheirOwn)
 {
     const std::string held = PathOf("held.txt");
-    const std::string other = PathOf("other.txt");
+    const std::string other = PathAtAnotherWord(held);
+    const std::string upper = PathOf("HELD.TXT");
+    const std::string dotted = (_folder / "." / "held.txt").string();
     CHolderProcess holder(held);
     ASSERT_TRUE(holder.Holds());
     const struct {
         const std::string* path;
         bool free;
-    } cases[] = {{&other, true}, {&held, false}};
+    } cases[] = {{&other, true}, {&held, false}, {&upper, false}, {&dotted, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(*c.path);
         const std::intptr_t appendLock = OpenAppendLock(Wide(*c.path));

@@ -16,10 +16,23 @@ using namespace appendlock;
 
 namespace {
 
-const wchar_t kNamePrefix[] = L"Local\\PreltaTrace.AppendLock.";
+// The session's table of lock words: one mapping for every trace file,
+// opened at the first file and kept until the DLL is unloaded. Each word has
+// a cache line of its own, so processes writing different files do not slow
+// each other down through a shared line.
+const wchar_t kTableName[] = L"Local\\PreltaTrace.AppendLocks";
+static_assert(sizeof(Word) <= kAppendLockSlotBytes, "a word fits its slot");
 
-// 64-bit FNV-1a over the UTF-16 units: a name of fixed length whatever the
-// path's, as kernel object names may not hold a backslash.
+struct LockTable {
+    HANDLE mapping;
+    unsigned char* slots;
+};
+
+// Set once by the first open that makes it; read without a lock by every
+// later open.
+std::atomic<LockTable*> lockTable{nullptr};
+
+// 64-bit FNV-1a over the UTF-16 units.
 std::uint64_t PathHash(const std::wstring& path)
 {
     std::uint64_t hash = 14695981039346656037ULL;
@@ -43,11 +56,43 @@ std::wstring UpperCase(const std::wstring& path)
     return upper;
 }
 
-// The shared memory of one file's lock: its mapping and the word in it.
-struct SharedWord {
-    HANDLE mapping;
-    Word* word;
-};
+LockTable* MakeLockTable()
+{
+    const HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                           static_cast<DWORD>(kAppendLockTableBytes), kTableName);
+    if (mapping == nullptr) return nullptr;
+    void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, kAppendLockTableBytes);
+    auto* table = view != nullptr ? new (std::nothrow) LockTable{mapping, nullptr} : nullptr;
+    if (table == nullptr) {
+        if (view != nullptr) UnmapViewOfFile(view);
+        CloseHandle(mapping);
+        return nullptr;
+    }
+    table->slots = static_cast<unsigned char*>(view);
+    return table;
+}
+
+void FreeLockTable(LockTable* table)
+{
+    UnmapViewOfFile(table->slots);
+    CloseHandle(table->mapping);
+    delete table;
+}
+
+// The table, made at the first call; null when the system cannot make it. Of
+// two threads that make it at once, one keeps its own and the other frees its
+// copy.
+LockTable* SessionLockTable()
+{
+    LockTable* table = lockTable.load(std::memory_order_acquire);
+    if (table != nullptr) return table;
+    LockTable* made = MakeLockTable();
+    if (made == nullptr) return nullptr;
+    if (lockTable.compare_exchange_strong(table, made, std::memory_order_acq_rel)) return made;
+    FreeLockTable(made);
+    return table;
+}
 
 // Whether the process that holds word has ended: it can no longer be opened,
 // or its handle is signalled.
@@ -63,49 +108,40 @@ bool HolderEnded(std::uint64_t word)
 
 Word* WordOf(std::intptr_t lock)
 {
-    return lock != 0 ? reinterpret_cast<SharedWord*>(lock)->word : nullptr;
+    return reinterpret_cast<Word*>(lock);
 }
 
 }  // namespace
 
-std::wstring AppendLockName(const std::wstring& fullPath)
+const wchar_t* AppendLockTableName()
 {
-    static const wchar_t kHex[] = L"0123456789ABCDEF";
-    std::uint64_t hash = PathHash(UpperCase(fullPath));
-    std::wstring name(kNamePrefix);
-    wchar_t digits[16];
-    for (int i = 15; i >= 0; --i, hash >>= 4) digits[i] = kHex[hash & 0xF];
-    name.append(digits, 16);
-    return name;
+    return kTableName;
 }
 
+std::size_t AppendLockSlot(const std::wstring& fullPath)
+{
+    const std::uint64_t hash = PathHash(UpperCase(fullPath));
+    return static_cast<std::size_t>((hash ^ (hash >> 32)) % kAppendLockSlots);
+}
+
+// The lock is the word at the path's slot; nothing is made per file, so a
+// switch to the next file costs no system object (under Wine a named mapping
+// takes as long as the open of the file itself).
 std::intptr_t OpenAppendLock(const std::wstring& path)
 {
+    LockTable* const table = SessionLockTable();
+    if (table == nullptr) return 0;
     std::wstring full = FullPath(path);
     if (full.empty()) full = path;
-    auto* shared = new (std::nothrow) SharedWord{nullptr, nullptr};
-    if (shared == nullptr) return 0;
-    shared->mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                         sizeof(Word), AppendLockName(full).c_str());
-    if (shared->mapping != nullptr) {
-        shared->word =
-            static_cast<Word*>(MapViewOfFile(shared->mapping, FILE_MAP_WRITE, 0, 0, sizeof(Word)));
-    }
-    if (shared->word == nullptr) {
-        if (shared->mapping != nullptr) CloseHandle(shared->mapping);
-        delete shared;
-        return 0;
-    }
-    return reinterpret_cast<std::intptr_t>(shared);
+    return reinterpret_cast<std::intptr_t>(table->slots + AppendLockSlot(full) * kAppendLockSlotBytes);
 }
 
-void CloseAppendLock(std::intptr_t lock)
+void CloseAppendLock(std::intptr_t /*lock*/) {}
+
+void ReleaseAppendLocksAtUnload()
 {
-    if (lock == 0) return;
-    auto* shared = reinterpret_cast<SharedWord*>(lock);
-    UnmapViewOfFile(shared->word);
-    CloseHandle(shared->mapping);
-    delete shared;
+    LockTable* const table = lockTable.exchange(nullptr, std::memory_order_acq_rel);
+    if (table != nullptr) FreeLockTable(table);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -12,9 +13,11 @@ namespace prelta::platform {
 // (find the end, then write there), so two processes may write at one offset,
 // or one may empty the file between the other's steps.
 //
-// It is a word in memory shared by the session's processes, one per file,
-// named after the file's full path, so processes writing different files
-// never meet; taking and releasing it makes no system call while it is free.
+// It is a word in memory shared by the session's processes: one table of
+// words for all trace files, each file's word at the place of its full
+// path's hash, so that opening a file makes no system object. Two files whose
+// paths meet at one word only take turns at their writes; taking and
+// releasing the word makes no system call while it is free.
 // The word holds the holder's process id and a count of takes, which tells
 // many short holds by one process from one long one. A waiter spins briefly,
 // then sleeps a millisecond at a time; it checks whether the holder's
@@ -25,14 +28,25 @@ namespace prelta::platform {
 // memory (the system could not make it) nothing is locked.
 constexpr unsigned long kLongestAppendWait = 1000;
 
+// The table's words, each in a cache line of its own: 128 KiB of shared
+// memory, opened at the first file and kept until the DLL is unloaded.
+constexpr std::size_t kAppendLockSlots = 2048;
+constexpr std::size_t kAppendLockSlotBytes = 64;
+constexpr std::size_t kAppendLockTableBytes = kAppendLockSlots * kAppendLockSlotBytes;
+
 // The lock of the file at path, to close with CloseAppendLock; 0 when there
-// is none. A path the system cannot make full is named as given.
+// is none. A path the system cannot make full is placed as given.
 std::intptr_t OpenAppendLock(const std::wstring& path);
 void CloseAppendLock(std::intptr_t lock);
 
-// The name of the lock of the file at the full path given, in the session's
-// namespace: the same for every spelling of the path that differs only in case.
-std::wstring AppendLockName(const std::wstring& fullPath);
+// The name of the table's mapping, in the session's namespace, and the place
+// in it of the word of the file at the full path given: the same for every
+// spelling of the path that differs only in case.
+const wchar_t* AppendLockTableName();
+std::size_t AppendLockSlot(const std::wstring& fullPath);
+
+// Frees the table when the DLL is unloaded, after the trace file was closed.
+void ReleaseAppendLocksAtUnload();
 
 // Holds a file's lock for one scope: around one write, or one batch of lines
 // written together.
