@@ -114,6 +114,19 @@ void PreltaWrittenDeclaredUtf8(benchmark::State& state, const char* text)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The sample record through the C function a C host calls, written or
+// dropped.
+void PreltaThroughC(benchmark::State& state, int level)
+{
+    bench::TraceObject();
+    const bench::Record& record = bench::SampleRecord();
+    const char* const tag = record.tag.c_str();
+    const char* const sourceFile = record.sourceFile.c_str();
+    const char* const text = record.text.c_str();
+    for (auto _ : state) prelta_traceout(level, tag, sourceFile, record.line, text);
+    state.SetItemsProcessed(state.iterations());
+}
+
 void PreltaDropped(benchmark::State& state)
 {
     CPreltaTrace* trace = bench::TraceObject();
@@ -205,6 +218,15 @@ BENCHMARK_CAPTURE(PreltaWrittenDeclaredUtf8, ascii, nullptr)
     ->UseRealTime();
 BENCHMARK_CAPTURE(PreltaWrittenDeclaredUtf8, utf8, bench::kUtf8Text)
     ->Name("written_1t_utf8_text/preltatrace_declared_utf8")
+    ->Setup(StartHostBytes)
+    ->UseRealTime();
+// The C function against Traceout above, the same sample record.
+BENCHMARK_CAPTURE(PreltaThroughC, written, bench::kWrittenLevel)
+    ->Name("written_1t/preltatrace_c")
+    ->Setup(StartHostBytes)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PreltaThroughC, dropped, bench::kDroppedLevel)
+    ->Name("dropped_1t/preltatrace_c")
     ->Setup(StartHostBytes)
     ->UseRealTime();
 // TraceTime=ms against the stamp to the second, the same sample record.

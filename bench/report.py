@@ -3,7 +3,8 @@
 preltatrace_bench: ns per record (the median of the repetitions) for every
 case and way of writing, the library's ratio to the raw-write floor with the
 library's file switches and without them, spdlog's ratio to the library, and
-the ratios of TraceEncoding=UTF-8 and TraceReload=1 to the library without them."""
+the ratios of TraceEncoding=UTF-8 and TraceReload=1 to the library without them,
+and the C function against Traceout."""
 import json
 import sys
 
@@ -109,6 +110,13 @@ def main():
     print()
     print_table(["written, 1 thread (ns/record)", "Traceout", "UTF-16 entry", "UTF-16/Traceout",
                  "declared UTF-8", "UTF-8/Traceout"], entry_rows, left=(0,))
+
+    c_rows = []
+    for label, case in [("written, 1 thread", "written_1t"), ("dropped, 1 thread", "dropped_1t")]:
+        cpp, c = lib(case), ns(case, "preltatrace_c")
+        c_rows.append([label, fmt_ns(cpp), fmt_ns(c), fmt_ratio(ratio(c, cpp))])
+    print()
+    print_table(["ns/record", "Traceout", "prelta_traceout", "C/Traceout"], c_rows, left=(0,))
 
     seconds, milliseconds = lib("written_1t"), ns("written_1t", "preltatrace_ms")
     print()

@@ -167,6 +167,7 @@ private:
     friend struct CPreltaTraceTestAccess;
     friend class prelta::CCrashRecord;
     friend struct CPreltaTraceUnloading;
+    friend struct CPreltaTraceCInterface;
 };
 
 #include "PreltaTraceMacros.h"

@@ -209,6 +209,39 @@ TEST_F(AllocationTest, RecordsOfThreadsThatShareWritesAllocateNothing)
     EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 5u * (1 + kThreads * kPasses));
 }
 
+// The C functions hand the host's strings on as they are: neither a written
+// nor a dropped record allocates, though its pieces are longer than a short
+// string holds inline.
+TEST_F(AllocationTest, RecordsOfTheCFunctionsAllocateNothing)
+{
+    CPreltaTrace* trace = Start();
+    AllocationsOf(trace, std::begin(kRecords), std::end(kRecords), 1);
+    const struct {
+        const char* what;
+        void (*trace)(const Record&);
+    } cases[] = {
+        {"prelta_traceout",
+         [](const Record& r) {
+             prelta_traceout(r.level, r.tag.c_str(), r.sourceFile.c_str(), r.line, r.text.c_str());
+         }},
+        {"prelta_traceout_n",
+         [](const Record& r) {
+             prelta_traceout_n(r.level, r.tag.data(), r.tag.size(), r.sourceFile.data(),
+                               r.sourceFile.size(), r.line, r.text.data(), r.text.size());
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const Record& record : kRecords) {
+            const long before = allocationCount.load();
+            for (int pass = 0; pass < 100; ++pass) c.trace(record);
+            EXPECT_EQ(allocationCount.load() - before, 0)
+                << c.what << ", level " << record.level << " from " << record.sourceFile;
+        }
+    }
+    // Stayed within the first file: no switch was counted above.
+    EXPECT_EQ(ReadLines(LogPath("trace_0.txt")).size(), 5u * (1 + 2 * 100));
+}
+
 // Records whose pieces are valid UTF-8 beyond ASCII, need repairing, or mix
 // code page 1252 bytes with UTF-8.
 const Record kNonAsciiRecords[] = {

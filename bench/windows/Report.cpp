@@ -156,18 +156,33 @@ void PrintEncodingTable(const Results& results)
                  Format(Ratio(milliseconds, seconds), true)}});
 }
 
-void PrintReloadTable(const Results& results)
+// The written and dropped sample through a variant of the DLL's way (the
+// way's name and suffix), against the way itself.
+void PrintVariantTable(const Results& results, const std::vector<std::string>& header,
+                       const std::string& suffix)
 {
-    Table table{{"TraceReload=1, 1 thread (ns/record)", "without the key", "TraceReload=1",
-                 "reload/without"}};
+    Table table{header};
     for (const auto& [label, name] : std::vector<std::pair<std::string, std::string>>{
              {"written", "written_1t"}, {"dropped", "dropped_1t"}}) {
-        const std::optional<double> without = MedianOf(results, name + "/PreltaTrace");
-        const std::optional<double> reload = MedianOf(results, name + "/PreltaTrace reload");
+        const std::optional<double> plain = MedianOf(results, name + "/PreltaTrace");
+        const std::optional<double> variant = MedianOf(results, name + "/PreltaTrace" + suffix);
         table.push_back(
-            {label, Format(without), Format(reload), Format(Ratio(reload, without), true)});
+            {label, Format(plain), Format(variant), Format(Ratio(variant, plain), true)});
     }
     PrintTable(table);
+}
+
+void PrintReloadTable(const Results& results)
+{
+    PrintVariantTable(results,
+                      {"TraceReload=1, 1 thread (ns/record)", "without the key", "TraceReload=1",
+                       "reload/without"},
+                      " reload");
+    std::cout << "\n";
+    PrintVariantTable(results,
+                      {"C function, 1 thread (ns/record)", "Traceout", "prelta_traceout",
+                       "C/Traceout"},
+                      " C");
 }
 
 void PrintPieceTable(const Results& results)

@@ -10,6 +10,7 @@
 
 #include "CallFloor.h"
 #include "PreltaTrace.h"
+#include "PreltaTraceC.h"
 #include "TraceStart.h"
 
 namespace fs = std::filesystem;
@@ -279,6 +280,21 @@ Way TraceWay(const std::string& name, int threads, const Subject& subject, int l
     return way;
 }
 
+// The same through the C function a C host calls, on one thread.
+Way CFunctionWay(const std::string& name, const Subject& subject, int level)
+{
+    Way way = TraceWay(name, 1, subject, level);
+    const Record record = SampleRecord();
+    way.body = [level, record](long records) {
+        for (long i = 0; i < records; ++i) {
+            prelta_traceout(level, record.tag.c_str(), record.sourceFile.c_str(), record.line,
+                            record.text.c_str());
+        }
+        return true;
+    };
+    return way;
+}
+
 Way EmptyCallWay(const std::string& name, int threads)
 {
     Way way;
@@ -539,6 +555,10 @@ std::vector<Way> RecordWays(const Subject& subject)
                             bench::kHostBytesSettings, bench::kCp1252Text));
     ways.push_back(TraceWay("written_1t_cp1252/PreltaTrace UTF-8", 1, subject, kWrittenLevel,
                             bench::kUtf8Settings, bench::kCp1252Text));
+
+    // prelta_traceout against the class's Traceout.
+    ways.push_back(CFunctionWay("written_1t/PreltaTrace C", subject, kWrittenLevel));
+    ways.push_back(CFunctionWay("dropped_1t/PreltaTrace C", subject, kDroppedLevel));
 
     // TraceReload=1 against the same records without it.
     ways.push_back(TraceWay("written_1t/PreltaTrace reload", 1, subject, kWrittenLevel,

@@ -10,17 +10,13 @@
 
 #include "PreltaTrace.h"
 #include "object/NoThrow.h"
+#include "record/RecordLine.h"
 
 namespace {
 
 std::string FromC(const char* text)
 {
     return text != nullptr ? std::string(text) : std::string();
-}
-
-std::string FromC(const char* bytes, size_t length)
-{
-    return bytes != nullptr ? std::string(bytes, length) : std::string();
 }
 
 std::u16string_view FromC16(const prelta_char16* text, size_t length)
@@ -74,6 +70,23 @@ void CopyTruncated(const std::u16string& from, prelta_char16* buffer, size_t siz
 
 }  // namespace
 
+// The C strings go to the record path as they are: copied into std::string
+// for the class's Traceout, a text or a source file longer than a short
+// string holds inline would cost an allocation each. The filter comes first,
+// so that a dropped record does not even measure its strings.
+struct CPreltaTraceCInterface {
+    // The object, when the filter lets a record of level through.
+    static CPreltaTrace* Passing(int level)
+    {
+        CPreltaTrace* const trace = TraceObject();
+        return trace->DropsUnlocked(level) ? nullptr : trace;
+    }
+    static void Write(CPreltaTrace& trace, const prelta::RecordFields& record)
+    {
+        trace.WriteRecord(record);
+    }
+};
+
 extern "C" {
 
 void PRELTATRACE_CDECL prelta_instance(const char* name)
@@ -89,8 +102,12 @@ void PRELTATRACE_CDECL prelta_destroy(void)
 void PRELTATRACE_CDECL prelta_traceout(int level, const char* tag, const char* source_file,
                                        int line, const char* text)
 {
-    prelta::RunsWithoutThrowing(
-        [&] { TraceObject()->Traceout(level, FromC(tag), FromC(source_file), line, FromC(text)); });
+    prelta::RunsWithoutThrowing([&] {
+        CPreltaTrace* const trace = CPreltaTraceCInterface::Passing(level);
+        if (trace == nullptr) return;
+        CPreltaTraceCInterface::Write(
+            *trace, {level, FromC8(tag), FromC8(source_file), line, FromC8(text)});
+    });
 }
 
 void PRELTATRACE_CDECL prelta_traceout_n(int level, const char* tag, size_t tag_length,
@@ -98,9 +115,11 @@ void PRELTATRACE_CDECL prelta_traceout_n(int level, const char* tag, size_t tag_
                                          int line, const char* text, size_t text_length)
 {
     prelta::RunsWithoutThrowing([&] {
-        TraceObject()->Traceout(level, FromC(tag, tag_length),
-                                FromC(source_file, source_file_length), line,
-                                FromC(text, text_length));
+        CPreltaTrace* const trace = CPreltaTraceCInterface::Passing(level);
+        if (trace == nullptr) return;
+        CPreltaTraceCInterface::Write(*trace, {level, FromC8(tag, tag_length),
+                                               FromC8(source_file, source_file_length), line,
+                                               FromC8(text, text_length)});
     });
 }
 
