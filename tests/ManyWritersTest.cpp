@@ -3,6 +3,7 @@
 // still every record lands once, whole, in its thread's order, every file but
 // the last holds exactly FILE_MAX_RECORD_COUNT records, and the time stamps
 // of a file never go back.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +103,7 @@ TEST_F(ManyWritersTest, EveryRecordOnceWholeAndInOrderWithSharedWrites)
         CPreltaTrace* trace = Start();
         std::atomic<int> ready{0};
         const long long writesBefore = SystemWritesSoFar();
+        const int busyBefore = RunnableThreadsOfTheSystem();
         std::vector<std::thread> writers;
         for (int t = 0; t < threads; ++t) {
             writers.emplace_back([&, t] {
@@ -114,18 +116,23 @@ TEST_F(ManyWritersTest, EveryRecordOnceWholeAndInOrderWithSharedWrites)
         }
         for (std::thread& writer : writers) writer.join();
         const long long writes = SystemWritesSoFar() - writesBefore;
+        const int busyAfter = RunnableThreadsOfTheSystem();
         CPreltaTrace::destroy();
 
         CheckFiles(threads);
         if (HasFatalFailure()) return;
         // Where the system counts the writes: threads that arrive while
         // another writes share its write. With sixteen threads on four or
-        // more processors some always do, also where the sanitizers make the
-        // drafts slower than the writes; on two, mostly only one thread runs
-        // beside the writer (QueuedWritersTest shows batches on any machine).
+        // more processors that nothing else keeps busy some always do, also
+        // where the sanitizers make the drafts slower than the writes; on two,
+        // or beside other work (tests run in parallel), mostly only one thread
+        // runs beside the writer, as the waiting ones let other threads run
+        // (QueuedWritersTest shows batches on any machine).
         if (writesBefore >= 0) {
             const long long records = threads * static_cast<long long>(kRecordsPerThread);
-            if (threads == 16 && ProcessorsOfThisProcess() >= 4) {
+            const int othersRunnable = std::max(busyBefore, busyAfter) - 1;
+            if (threads == 16 && busyBefore >= 0 && busyAfter >= 0 &&
+                ProcessorsOfThisProcess() - othersRunnable >= 4) {
                 EXPECT_LT(writes * 10, records * 9) << writes << " writes for " << records;
             }
             std::printf("%d threads: %.2f records per write\n", threads,

@@ -178,6 +178,16 @@ long long SystemWritesSoFar()
     return -1;
 }
 
+// The first number of the fourth field of /proc/loadavg ("running/all").
+int RunnableThreadsOfTheSystem()
+{
+    std::ifstream loadAverage("/proc/loadavg");
+    double minute1 = 0, minutes5 = 0, minutes15 = 0;
+    int runnable = -1;
+    if (!(loadAverage >> minute1 >> minutes5 >> minutes15 >> runnable)) return -1;
+    return runnable;
+}
+
 int ProcessorsOfThisProcess()
 {
     cpu_set_t set;

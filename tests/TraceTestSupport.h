@@ -122,6 +122,9 @@ int ProcessId();
 long long SystemWritesSoFar();
 // The processors this process may run on (its affinity, which taskset sets).
 int ProcessorsOfThisProcess();
+// The threads of the whole system that run or wait for a processor now, the
+// caller's among them; -1 when the system does not say.
+int RunnableThreadsOfTheSystem();
 // The threads this process has now; -1 when the system does not say.
 int ThreadCount();
 std::tm LocalTimeOf(std::time_t time);

@@ -227,6 +227,11 @@ long long SystemWritesSoFar()
     return -1;  // Wine counts no I/O operations of a process
 }
 
+int RunnableThreadsOfTheSystem()
+{
+    return -1;  // no count of the threads waiting for a processor
+}
+
 int ProcessorsOfThisProcess()
 {
     DWORD_PTR process = 0;
