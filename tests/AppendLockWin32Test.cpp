@@ -106,8 +106,8 @@ public:
         }
         if (_view != nullptr) {
             const std::size_t slot = AppendLockSlot(prelta::platform::FullPath(Wide(path)));
-            _word = reinterpret_cast<lockword::Word*>(static_cast<unsigned char*>(_view) +
-                                                      slot * prelta::platform::kAppendLockSlotBytes);
+            _word = reinterpret_cast<lockword::Word*>(
+                static_cast<unsigned char*>(_view) + slot * prelta::platform::kAppendLockSlotBytes);
         }
     }
     ~CLockWord()

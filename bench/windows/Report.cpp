@@ -179,10 +179,9 @@ void PrintReloadTable(const Results& results)
                        "reload/without"},
                       " reload");
     std::cout << "\n";
-    PrintVariantTable(results,
-                      {"C function, 1 thread (ns/record)", "Traceout", "prelta_traceout",
-                       "C/Traceout"},
-                      " C");
+    PrintVariantTable(
+        results, {"C function, 1 thread (ns/record)", "Traceout", "prelta_traceout", "C/Traceout"},
+        " C");
 }
 
 void PrintPieceTable(const Results& results)

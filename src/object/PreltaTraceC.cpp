@@ -117,9 +117,9 @@ void PRELTATRACE_CDECL prelta_traceout_n(int level, const char* tag, size_t tag_
     prelta::RunsWithoutThrowing([&] {
         CPreltaTrace* const trace = CPreltaTraceCInterface::Passing(level);
         if (trace == nullptr) return;
-        CPreltaTraceCInterface::Write(*trace, {level, FromC8(tag, tag_length),
-                                               FromC8(source_file, source_file_length), line,
-                                               FromC8(text, text_length)});
+        CPreltaTraceCInterface::Write(
+            *trace, {level, FromC8(tag, tag_length), FromC8(source_file, source_file_length), line,
+                     FromC8(text, text_length)});
     });
 }
 

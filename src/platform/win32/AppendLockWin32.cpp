@@ -133,7 +133,8 @@ std::intptr_t OpenAppendLock(const std::wstring& path)
     if (table == nullptr) return 0;
     std::wstring full = FullPath(path);
     if (full.empty()) full = path;
-    return reinterpret_cast<std::intptr_t>(table->slots + AppendLockSlot(full) * kAppendLockSlotBytes);
+    unsigned char* const slot = table->slots + AppendLockSlot(full) * kAppendLockSlotBytes;
+    return reinterpret_cast<std::intptr_t>(slot);
 }
 
 void CloseAppendLock(std::intptr_t /*lock*/) {}

@@ -2,9 +2,10 @@
 // lpReserved) closes the trace file and frees the object of a host that never
 // destroyed it, then the trace files' shared table of append locks and what
 // the GCC runtime's threading calls made, so that a host that loads and
-// unloads the DLL for the life of a service keeps no handle or memory of it. At the process's exit (lpReserved not null)
-// nothing is done: other threads may still be tracing, every record is
-// already written, and the system frees the rest.
+// unloads the DLL for the life of a service keeps no handle or memory of it.
+// At the process's exit (lpReserved not null) nothing is done: other threads
+// may still be tracing, every record is already written, and the system frees
+// the rest.
 #include <windows.h>
 
 #include "object/Unloading.h"
