@@ -34,14 +34,17 @@ std::u16string_view FromC16(const prelta_char16* text)
     return FromC16(text, length);
 }
 
+// A null pointer is the empty string, and its view still points somewhere:
+// the record path copies each piece with memcpy, which may not be handed a
+// null pointer even for no bytes.
 std::string_view FromC8(const char* text, size_t length)
 {
-    return text != nullptr ? std::string_view(text, length) : std::string_view();
+    return text != nullptr ? std::string_view(text, length) : std::string_view("", 0);
 }
 
 std::string_view FromC8(const char* text)
 {
-    return text != nullptr ? std::string_view(text) : std::string_view();
+    return text != nullptr ? std::string_view(text) : std::string_view("", 0);
 }
 
 // As the C++ macros do: create the object when there is none.
