@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 using prelta::platform::AppendLockSlot;
 using prelta::platform::AppendLockTableName;
 using prelta::platform::CAppendLock;
-using prelta::platform::CloseAppendLock;
 using prelta::platform::OpenAppendLock;
 using Clock = std::chrono::steady_clock;
 namespace lockword = prelta::platform::appendlock;
@@ -293,7 +292,6 @@ TEST_F(AppendLockWin32, WriteAndEmptyingWaitForALiveHolder)
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 released = true;
             }
-            CloseAppendLock(appendLock);
         });
         held.get_future().wait();
         c.operation(file, path);
@@ -325,7 +323,6 @@ TEST_F(AppendLockWin32, DifferentFilesHaveLocksOfTheirOwn)
             const CAppendLock lock(appendLock, CAppendLock::TryOnce{});
             EXPECT_EQ(lock.Holds(), c.free);
         }
-        CloseAppendLock(appendLock);
     }
     prelta::CTraceFile file;
     file.OpenTruncated(other);
@@ -380,7 +377,6 @@ TEST_F(AppendLockWin32, TwoWaitersAtAGoneOrStuckHoldersLockTakeTurns)
                     stuckHeld.set_value();
                     unstick.get_future().wait();
                 }
-                CloseAppendLock(appendLock);
             });
             stuckHeld.get_future().wait();
         } else {
@@ -400,7 +396,6 @@ TEST_F(AppendLockWin32, TwoWaitersAtAGoneOrStuckHoldersLockTakeTurns)
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 --inside;
             }
-            CloseAppendLock(appendLock);
         };
         std::thread first(waiter);
         std::thread second(waiter);
@@ -440,7 +435,6 @@ TEST_F(AppendLockWin32, ManyShortHoldsAreNeverTakenOver)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             holderInside = false;
         }
-        CloseAppendLock(appendLock);
     });
     started.get_future().wait();
     const std::intptr_t appendLock = OpenAppendLock(Wide(path));
@@ -450,7 +444,6 @@ TEST_F(AppendLockWin32, ManyShortHoldsAreNeverTakenOver)
         if (holderInside) overlapped = true;
         writerInside = false;
     }
-    CloseAppendLock(appendLock);
     busy.join();
     EXPECT_FALSE(overlapped.load()) << "the lock was taken over from a holder that held it";
 }
@@ -505,7 +498,6 @@ TEST_F(AppendLockWin32, EachHoldLeavesAWordOfItsOwn)
             earlier.push_back(freed);
         }
     }
-    CloseAppendLock(appendLock);
 }
 
 // A waiter takes over only a hold that it has itself seen last the whole

@@ -121,7 +121,6 @@ TEST_F(TraceFileWin32, AppendLockLeftHeldIsTakenOver)
             held.set_value();
             release.get_future().wait();
         }
-        prelta::platform::CloseAppendLock(appendLock);
     });
     held.get_future().wait();
     std::future<bool> writing = std::async(std::launch::async, [this] {

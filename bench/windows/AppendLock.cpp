@@ -30,7 +30,6 @@
 
 namespace fs = std::filesystem;
 using prelta::platform::CAppendLock;
-using prelta::platform::CloseAppendLock;
 using prelta::platform::OpenAppendLock;
 
 namespace {
@@ -95,7 +94,6 @@ int RunChild(DWORD parent, int index, bool locked, long records, const fs::path&
     for (long i = 0; i < records; ++i) ok = (locked ? WriteLocked(handle, lock) : WriteLine(handle)) && ok;
     shared->ends[index] = winbench::Ticks();
     if (!ok) InterlockedIncrement(&shared->failed);
-    CloseAppendLock(lock);
     CloseHandle(handle);
     return 0;
 }
@@ -205,10 +203,7 @@ std::vector<winbench::Way> UncontendedWays(const fs::path& folder)
             *handle = OpenAppending(file, CREATE_ALWAYS);
             *lock = OpenAppendLock(file.wstring());
         };
-        way.after = [handle, lock] {
-            CloseAppendLock(*lock);
-            CloseHandle(*handle);
-        };
+        way.after = [handle] { CloseHandle(*handle); };
         way.body = [one, handle, lock](long calls) {
             if (*handle == INVALID_HANDLE_VALUE || (one.lock && *lock == 0)) return false;
             bool ok = true;

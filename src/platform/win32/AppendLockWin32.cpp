@@ -137,8 +137,6 @@ std::intptr_t OpenAppendLock(const std::wstring& path)
     return reinterpret_cast<std::intptr_t>(slot);
 }
 
-void CloseAppendLock(std::intptr_t /*lock*/) {}
-
 void ReleaseAppendLocksAtUnload()
 {
     LockTable* const table = lockTable.exchange(nullptr, std::memory_order_acq_rel);

@@ -34,10 +34,9 @@ constexpr std::size_t kAppendLockSlots = 2048;
 constexpr std::size_t kAppendLockSlotBytes = 64;
 constexpr std::size_t kAppendLockTableBytes = kAppendLockSlots * kAppendLockSlotBytes;
 
-// The lock of the file at path, to close with CloseAppendLock; 0 when there
-// is none. A path the system cannot make full is placed as given.
+// The lock of the file at path, a place in the table that needs no closing;
+// 0 when there is none. A path the system cannot make full is placed as given.
 std::intptr_t OpenAppendLock(const std::wstring& path);
-void CloseAppendLock(std::intptr_t lock);
 
 // The name of the table's mapping, in the session's namespace, and the place
 // in it of the word of the file at the full path given: the same for every

@@ -52,7 +52,6 @@ OutputFile CreateTraceFile(const std::string& path, FileMode mode)
         }
     }
     if (handle == INVALID_HANDLE_VALUE) {
-        CloseAppendLock(file.appendLock);
         file.appendLock = 0;
         return file;
     }
@@ -96,7 +95,6 @@ bool WriteWhole(const OutputFile& file, const char* data, std::size_t size)
 
 bool CloseFile(const OutputFile& file)
 {
-    CloseAppendLock(file.appendLock);
     return CloseHandle(AsHandle(file)) != FALSE;
 }
 
